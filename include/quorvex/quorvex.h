@@ -1,0 +1,13 @@
+// Everything a host needs: include this header and link the library.
+#ifndef QUORVEX_QUORVEX_H
+#define QUORVEX_QUORVEX_H
+
+#include "quorvex/platform.h"
+#include "quorvex/result.h"
+#include "quorvex/ids.h"
+#include "quorvex/types.h"
+#include "quorvex/element.h"
+#include "quorvex/host.h"
+#include "quorvex/module.h"
+
+#endif

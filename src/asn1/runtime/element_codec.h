@@ -1,0 +1,54 @@
+// The codec part of every value object: the generic encode and decode steps (EXPLICIT
+// wrapping, header writing and checking, two-pass sizing) written once; each class supplies
+// its content octets, or replaces the whole TLV (ANY, CHOICE).
+#ifndef QVX_ASN1_RUNTIME_ELEMENT_CODEC_H
+#define QVX_ASN1_RUNTIME_ELEMENT_CODEC_H
+
+#include "asn1/runtime/tlv.h"
+#include "quorvex/element.h"
+#include "quorvex/result.h"
+
+namespace qvx {
+
+class ElementCodec : public IElement {
+ public:
+  // The full encoding, with the EXPLICIT wrapper when the tag word asks for it.
+  uint32_t EncodeElement(uint8_t* out, uint32_t* outLength);
+  // Reads one full encoding, checking the EXPLICIT wrapper.
+  uint32_t DecodeElement(const uint8_t* data, uint32_t available, uint32_t* outConsumed);
+
+  // The element's own TLV; the universal codec unless a class replaces it.
+  virtual uint32_t EncodeTlv(uint8_t* out, uint32_t* outLength);
+  virtual uint32_t DecodeTlv(const uint8_t* data, uint32_t available, uint32_t* outConsumed);
+
+  virtual uint32_t UniversalTag() const { return 0; }
+  virtual bool IsConstructed() const { return false; }
+  virtual uint32_t EncodeValue(uint8_t* out, uint32_t* outLength) { return E_NOT_SUPPORTED; }
+  virtual uint32_t DecodeValue(const uint8_t* data, uint32_t length) { return E_NOT_SUPPORTED; }
+
+  bool HasImplicitTag() const { return (tag_ & 0x100) == 0 && (tag_ & 0xC0) != 0; }
+  TagWord tag() const { return tag_; }
+  // Classes that refuse some tag words (ANY, CHOICE) replace this.
+  virtual uint32_t AssignTag(TagWord tag) {
+    tag_ = tag;
+    return E_OK;
+  }
+
+ protected:
+  ElementCodec() = default;
+  ElementCodec(const ElementCodec&) = default;
+  ElementCodec& operator=(const ElementCodec&) = default;
+
+  TagWord tag_ = 0;
+};
+
+// Encodes `element` at out + *position (or only measures when out is null) and advances the
+// position; E_NO_MEMORY when the total would not fit 32 bits.
+uint32_t EncodeAppend(IElement* element, uint8_t* out, uint32_t* position);
+
+// Decodes exactly the octets given into element: all must be consumed.
+uint32_t DecodeExactly(IElement* element, const uint8_t* data, uint32_t length);
+
+}  // namespace qvx
+
+#endif

@@ -1,0 +1,73 @@
+#include "frame/host_services.h"
+
+#include "quorvex/result.h"
+
+namespace qvx {
+namespace host {
+namespace {
+
+HostServices* g_services = nullptr;
+
+const uint8_t kStartingVector[32] = {};
+
+const uint8_t kDefaultDigestParameters[64] = {
+    0xe4, 0xba, 0x49, 0xc2, 0x6d, 0xd8, 0xf0, 0xae, 0x26, 0x3b, 0x81, 0x1c, 0x07, 0x7f, 0x55, 0x93,
+    0x75, 0xd8, 0xa1, 0x1d, 0x0a, 0x83, 0x94, 0xf2, 0xee, 0x4f, 0x6c, 0xc7, 0xb6, 0x20, 0x59, 0x3b,
+    0x46, 0xbc, 0xa7, 0x01, 0x75, 0x2f, 0x1d, 0xd8, 0x34, 0x6a, 0x89, 0x5e, 0x90, 0xc3, 0xfb, 0xe2,
+    0x1d, 0xfb, 0xd4, 0x01, 0x53, 0x7f, 0xa5, 0x49, 0x90, 0x2a, 0x3e, 0xe7, 0x66, 0xb8, 0x82, 0xcc,
+};
+
+uint32_t Result(uint32_t hostAnswer) { return hostAnswer == 0 ? E_OK : E_HOST_FAILED; }
+
+}  // namespace
+
+HostServices* Services() { return g_services; }
+void SetServices(HostServices* services) { g_services = services; }
+const uint8_t* StartingVector() { return kStartingVector; }
+const uint8_t* DefaultDigestParameters() { return kDefaultDigestParameters; }
+
+uint32_t Digest(const uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* outDigest) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->Digest(data, length, parameters, kStartingVector, outDigest));
+}
+
+uint32_t DigestBegin(const uint8_t* parameters, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DigestBegin(parameters, kStartingVector, state));
+}
+
+uint32_t DigestUpdate(const uint8_t* data, uint32_t length, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DigestUpdate(data, length, state));
+}
+
+uint32_t DigestEnd(uint8_t* outDigest, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DigestEnd(outDigest, state));
+}
+
+uint32_t Sign(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+              uint8_t* outSignature) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->Sign(digest, domain, key, publicRecord, outSignature));
+}
+
+uint32_t Verify(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+                const uint8_t* signature) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->Verify(digest, domain, key, publicRecord, signature));
+}
+
+uint32_t GetStandardCurve(int32_t polynomialBasis, int32_t index, uint8_t* outParams, uint8_t* outPointAndOrder) {
+  ICurveView* view = CurveViewOf(g_services);
+  if (view == nullptr) return E_HOST_FAILED;
+  return view->GetStandardCurve(polynomialBasis, index, outParams, outPointAndOrder) != 0 ? E_OK : E_HOST_FAILED;
+}
+
+void Wipe(void* data, uint32_t length) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+  while (length-- != 0) *p++ = 0;
+}
+
+}  // namespace host
+}  // namespace qvx
