@@ -9,5 +9,7 @@
 #include "quorvex/element.h"
 #include "quorvex/host.h"
 #include "quorvex/module.h"
+#include "quorvex/universal.h"
+#include "quorvex/containers.h"
 
 #endif

@@ -203,6 +203,11 @@ class Ref {
   explicit Ref(T* p) : p_(p) {}
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& other) noexcept : p_(other.release()) {}
+  Ref& operator=(Ref&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
   ~Ref() { reset(); }
   void reset(T* p = nullptr) {
     if (p_ != nullptr) p_->Release();
