@@ -1,6 +1,10 @@
 #include "frame/registry.h"
 
+#include <cstring>
+
+#include "frame/object.h"
 #include "quorvex/ids.h"
+#include "quorvex/result.h"
 
 namespace qvx {
 namespace {
@@ -62,7 +66,118 @@ const FactoryRow kFactory[] = {
 
 static_assert(sizeof(kFactory) / sizeof(kFactory[0]) == 49, "the factory table has 49 rows");
 
+// Rows whose value class is not part of this build create nothing (E_CREATE_FAILED).
+const RegistryRow kAttributes[] = {
+    {"1.3.6.1.4.1.99999.1.1.2.12", ATTR_OID, NotBuilt, IID_OID_VALUE},
+    {"1.3.6.1.4.1.99999.1.1.2.10", ATTR_KEY_USAGE_PERIOD, NotBuilt, IID_PRIVATE_KEY_USAGE_PERIOD},
+    {"1.2.840.113549.1.9.3", ATTR_CONTENT_TYPE, NotBuilt, IID_OBJECT_IDENTIFIER},
+    {"1.3.6.1.4.1.99999.1.1.2.8", ATTR_DISTRIBUTION_POINTS, NotBuilt, IID_CRL_DISTRIBUTION_POINTS},
+    {"1.3.6.1.4.1.99999.1.1.2.1", ATTR_PRIVATE_KEY_ID, NotBuilt, IID_KEY_IDENTIFIER},
+    {"1.3.6.1.4.1.99999.1.1.2.2", ATTR_DOMAIN_PARAMETERS, NotBuilt, IID_DOMAIN_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.2.3", ATTR_BIT_MAP_B, NotBuilt, IID_BIT_MAP_608_B},
+    {"1.3.6.1.4.1.99999.1.1.2.4", ATTR_BIT_MAP, NotBuilt, IID_BIT_MAP_608},
+    {"1.3.6.1.4.1.99999.1.1.2.5", ATTR_SECOND_KEY_ID, NotBuilt, IID_KEY_IDENTIFIER},
+    {"1.3.6.1.4.1.99999.1.1.2.13", ATTR_EXT_KEY_USAGE, NotBuilt, IID_EXT_KEY_USAGE},
+    {"1.2.840.113549.1.9.4", ATTR_MESSAGE_DIGEST, NotBuilt, IID_OCTET_STRING},
+    {"1.3.6.1.4.1.99999.1.1.2.11", ATTR_SECOND_KEY_USAGE_PERIOD, NotBuilt, IID_PRIVATE_KEY_USAGE_PERIOD},
+    {"1.3.6.1.4.1.99999.1.1.2.6", ATTR_SBOX_PARAMETERS, NotBuilt, IID_SBOX_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.2.14", ATTR_SIGNED_TIME_REFERENCE, NotBuilt, IID_SIGNED_TIME_REFERENCE},
+    {"1.3.6.1.4.1.99999.1.1.2.7", ATTR_CERTIFICATE_REFERENCE, NotBuilt, IID_CERTIFICATE_REFERENCE},
+    {"1.3.6.1.4.1.99999.1.1.2.15", ATTR_DIRECTORY_ATTRIBUTES, NotBuilt, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
+    {"1.3.6.1.4.1.99999.1.1.2.9", ATTR_ALT_NAMES, NotBuilt, IID_GENERAL_NAMES},
+    {"1.2.840.113549.1.9.16.2.14", ATTR_TIME_STAMP_TOKEN, NotBuilt, IID_CONTENT_INFO_DOCUMENT},
+    {"1.2.804.2.1.1.1.11.1.4.1.1", ATTR_NATIONAL_CODE_1, NotBuilt, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.2.1", ATTR_NATIONAL_CODE_2, NotBuilt, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.3.1", ATTR_NATIONAL_CODE_3, NotBuilt, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.4.1", ATTR_NATIONAL_CODE_4, NotBuilt, IID_STRING},
+    {"1.2.840.113549.1.9.14", ATTR_EXTENSION_REQUEST, NotBuilt, IID_EXTENSIONS},
+};
+
+const RegistryRow kExtensions[] = {
+    {"2.5.29.35", EXT_AUTHORITY_KEY_IDENTIFIER, NotBuilt, IID_KEY_IDENTIFIER},
+    {"2.5.29.19", EXT_BASIC_CONSTRAINTS, NotBuilt, IID_BASIC_CONSTRAINTS},
+    {"2.5.29.32", EXT_CERTIFICATE_POLICIES, NotBuilt, IID_CERTIFICATE_POLICIES},
+    {"2.5.29.31", EXT_CRL_DISTRIBUTION_POINTS, NotBuilt, IID_CRL_DISTRIBUTION_POINTS},
+    {"2.5.29.20", EXT_CRL_NUMBER, NotBuilt, IID_CRL_NUMBER},
+    {"2.5.29.21", EXT_CRL_REASON, NotBuilt, IID_CRL_REASON},
+    {"1.3.6.1.4.1.99999.1.1.3.1", EXT_DOMAIN_PARAMETERS, NotBuilt, IID_DOMAIN_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.3.2", EXT_BIT_MAP, NotBuilt, IID_BIT_MAP_608},
+    {"1.3.6.1.4.1.99999.1.1.3.3", EXT_SECOND_KEY_ID, NotBuilt, IID_KEY_IDENTIFIER},
+    {"2.5.29.37", EXT_EXT_KEY_USAGE, NotBuilt, IID_EXT_KEY_USAGE},
+    {"2.5.29.24", EXT_INVALIDITY_DATE, NotBuilt, IID_INVALIDITY_DATE},
+    {"2.5.29.18", EXT_ISSUER_ALT_NAME, NotBuilt, IID_GENERAL_NAMES},
+    {"2.5.29.15", EXT_KEY_USAGE, NotBuilt, IID_KEY_USAGE},
+    {"2.5.29.16", EXT_PRIVATE_KEY_USAGE_PERIOD, NotBuilt, IID_PRIVATE_KEY_USAGE_PERIOD},
+    {"1.3.6.1.5.5.7.1.3", EXT_QC_STATEMENTS, NotBuilt, IID_QC_STATEMENTS},
+    {"1.3.6.1.4.1.99999.1.1.3.4", EXT_CERTIFICATE_REFERENCE, NotBuilt, IID_CERTIFICATE_REFERENCE},
+    {"2.5.29.17", EXT_SUBJECT_ALT_NAME, NotBuilt, IID_GENERAL_NAMES},
+    {"2.5.29.9", EXT_SUBJECT_DIRECTORY_ATTRIBUTES, NotBuilt, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
+    {"2.5.29.14", EXT_SUBJECT_KEY_IDENTIFIER, NotBuilt, IID_KEY_IDENTIFIER},
+    {"1.3.6.1.4.1.99999.1.1.3.5", EXT_SIGNED_CERTIFICATE_REFERENCE, NotBuilt, IID_SIGNED_CERTIFICATE_REFERENCE},
+    {"1.3.6.1.4.1.99999.1.1.3.6", EXT_TIME, NotBuilt, IID_TIME_EXTENSION_VALUE},
+    {"1.3.6.1.5.5.7.1.1", EXT_AUTHORITY_INFO_ACCESS, NotBuilt, IID_INFO_ACCESS},
+    {"1.3.6.1.5.5.7.1.11", EXT_SUBJECT_INFO_ACCESS, NotBuilt, IID_INFO_ACCESS},
+};
+
+static_assert(sizeof(kAttributes) / sizeof(kAttributes[0]) == 23, "the attribute registry has 23 rows");
+static_assert(sizeof(kExtensions) / sizeof(kExtensions[0]) == 23, "the extension registry has 23 rows");
+
 }  // namespace
+
+const RegistryRow* RegistryTable(Registry registry, uint32_t* rowCount) {
+  *rowCount = 23;
+  return registry == Registry::kAttributes ? kAttributes : kExtensions;
+}
+
+const RegistryRow* FindRegistryRowByOid(Registry registry, const char* oid) {
+  if (oid == nullptr) return nullptr;
+  uint32_t n = 0;
+  const RegistryRow* rows = RegistryTable(registry, &n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (std::strcmp(rows[i].oid, oid) == 0) return &rows[i];
+  }
+  return nullptr;
+}
+
+const RegistryRow* FindRegistryRowById(Registry registry, uint32_t id) {
+  uint32_t n = 0;
+  const RegistryRow* rows = RegistryTable(registry, &n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (rows[i].id == id) return &rows[i];
+  }
+  return nullptr;
+}
+
+int32_t IsRegisteredOid(Registry registry, const char* oid) {
+  return FindRegistryRowByOid(registry, oid) != nullptr ? 1 : 0;
+}
+
+uint32_t RegistryIdFromOid(Registry registry, const char* oid, uint32_t* outId) {
+  if (outId == nullptr) return E_INVALID_ARG;
+  const RegistryRow* row = FindRegistryRowByOid(registry, oid);
+  if (row == nullptr) return E_INVALID_ARG;
+  *outId = row->id;
+  return E_OK;
+}
+
+uint32_t RegistryOidFromId(Registry registry, uint32_t id, char* out, uint32_t* outLength) {
+  if (outLength == nullptr) return E_INVALID_ARG;
+  const RegistryRow* row = FindRegistryRowById(registry, id);
+  if (row == nullptr) return E_INVALID_ARG;
+  uint32_t length = static_cast<uint32_t>(std::strlen(row->oid)) + 1;
+  *outLength = length;
+  if (out != nullptr) std::memcpy(out, row->oid, length);
+  return E_OK;
+}
+
+uint32_t NewRegistryValue(Registry registry, uint32_t id, IElement** outElement, uint32_t* outValueIid) {
+  if (outElement == nullptr || outValueIid == nullptr) return E_INVALID_ARG;
+  const RegistryRow* row = FindRegistryRowById(registry, id);
+  if (row == nullptr) return E_INVALID_ARG;
+  uint32_t rc = CreateElement(row->valueCreator, outElement);
+  if (rc == E_OK) *outValueIid = row->valueIid;
+  return rc;
+}
 
 const FactoryRow* FactoryTable(uint32_t* rowCount) {
   *rowCount = sizeof(kFactory) / sizeof(kFactory[0]);
