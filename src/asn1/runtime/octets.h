@@ -47,6 +47,20 @@ class Octets {
     return true;
   }
 
+  // Takes other's octets without copying the heap part; other is left empty.
+  void TakeFrom(Octets& other) {
+    if (&other == this) return;
+    Clear();
+    if (other.heap_ != nullptr) {
+      heap_ = other.heap_;
+      other.heap_ = nullptr;
+    } else if (other.size_ != 0) {
+      std::memcpy(inline_, other.inline_, other.size_);
+    }
+    size_ = other.size_;
+    other.size_ = 0;
+  }
+
   // Safe when source lies inside this buffer.
   bool Assign(const uint8_t* source, uint32_t n) {
     if (n <= kInline) {

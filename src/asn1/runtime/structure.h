@@ -22,6 +22,8 @@
 #ifndef QVX_ASN1_RUNTIME_STRUCTURE_H
 #define QVX_ASN1_RUNTIME_STRUCTURE_H
 
+#include <type_traits>
+
 #include "asn1/runtime/constructed.h"
 #include "asn1/runtime/deferred_element.h"
 #include "frame/object.h"
@@ -67,7 +69,12 @@ class Structure : public Object<Self, Codec, Map> {
   template <class M>
   void ComponentOf(ConstructedCodec& container, Member<M>& member, TagWord tag = 0, Presence presence = kMandatory) {
     Adopt(member);
-    if (tag != 0 && member.AssignTag(tag) != E_OK) throw QvxException{E_INVALID_ARG};
+    if constexpr (std::is_base_of_v<ElementCodec, M>) {
+      if (tag != 0 && member.AssignTag(tag) != E_OK) throw QvxException{E_INVALID_ARG};
+    } else {
+      // A deferred element's tag word comes with its creator.
+      if (tag != 0) throw QvxException{E_INVALID_ARG};
+    }
     if (container.AddMemberSlot(member.element(), presence != kMandatory ? 1 : 0) != E_OK) {
       throw QvxException{E_NO_MEMORY};
     }

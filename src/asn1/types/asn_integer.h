@@ -28,7 +28,7 @@ class IntegerCodec : public ElementCodec {
   Octets octets_;
 };
 
-class AsnInteger final : public Object<AsnInteger, IntegerCodec, Interfaces<E_INVALID_ARG, Answer<IInteger, IID_INTEGER>>> {
+class AsnInteger : public Object<AsnInteger, IntegerCodec, Interfaces<E_INVALID_ARG, Answer<IInteger, IID_INTEGER>>> {
  public:
   uint32_t QVX_CALL GetBytes(uint8_t* out, uint32_t* outLength, uint32_t width) override {
     return IntegerCodec::GetBytes(out, outLength, width);
@@ -61,7 +61,7 @@ class EnumeratedCodec : public ElementCodec {
   int32_t value_ = 0;
 };
 
-class AsnEnumerated final
+class AsnEnumerated
     : public Object<AsnEnumerated, EnumeratedCodec, Interfaces<E_INVALID_ARG, Answer<IEnumerated, IID_ENUMERATED>>> {
  public:
   uint32_t QVX_CALL GetValue(int32_t* out) override { return EnumeratedCodec::GetValue(out); }
