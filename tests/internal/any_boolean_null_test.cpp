@@ -101,7 +101,9 @@ TEST_F(AnyBooleanNull, Boolean) {
     ASSERT_EQ(c.code, DecodeHex(e.get(), c.der)) << c.der;
     int32_t v = -5;
     Query<IBoolean>(e.get(), IID_BOOLEAN)->GetValue(&v);
-    if (c.code == E_OK) EXPECT_EQ(c.value, v);
+    if (c.code == E_OK) {
+      EXPECT_EQ(c.value, v);
+    }
   }
   Ref<IElement> e(New<AsnBoolean>());
   EXPECT_EQ(E_INVALID_ARG, Query<IBoolean>(e.get(), IID_BOOLEAN)->GetValue(nullptr));

@@ -34,8 +34,10 @@ Time At(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t min
 
 // The DER of a time type with the given content characters.
 Bytes Der(uint8_t tag, const std::string& content) {
-  Bytes der = {tag, static_cast<uint8_t>(content.size())};
-  der.insert(der.end(), content.begin(), content.end());
+  Bytes der(content.size() + 2);
+  der[0] = tag;
+  der[1] = static_cast<uint8_t>(content.size());
+  for (size_t i = 0; i < content.size(); ++i) der[i + 2] = static_cast<uint8_t>(content[i]);
   return der;
 }
 
@@ -72,7 +74,9 @@ TEST_F(TimeTest, Encode) {
     ASSERT_EQ(E_OK, Query<ITime>(e.get(), IID_TIME)->SetTime(&c.time));
     uint8_t tag = c.creator == kUtc ? 23 : 24;
     Bytes der = Encoded(e.get(), c.code);
-    if (c.code == E_OK) EXPECT_EQ(Der(tag, c.content), der);
+    if (c.code == E_OK) {
+      EXPECT_EQ(Der(tag, c.content), der);
+    }
   }
 }
 

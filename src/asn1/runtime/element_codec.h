@@ -36,6 +36,7 @@ class ElementCodec : public IElement {
 
  protected:
   ElementCodec() = default;
+  virtual ~ElementCodec() = default;
   ElementCodec(const ElementCodec&) = default;
   ElementCodec& operator=(const ElementCodec&) = default;
 
