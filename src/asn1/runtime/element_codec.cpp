@@ -1,24 +1,54 @@
 #include "asn1/runtime/element_codec.h"
 
+#include <atomic>
+
 namespace qvx {
+namespace {
+
+// Each top-level encode into a buffer is one pass: it measures the whole tree (every element
+// remembers its lengths under the pass number), then writes, and the elements it writes use
+// the lengths they remembered. An element not measured in the current pass measures itself.
+std::atomic<uint64_t> g_passes{0};
+thread_local uint64_t t_writingPass = 0;
+
+class WritingPass {
+ public:
+  explicit WritingPass(bool writing) : outer_(writing && t_writingPass == 0) {
+    if (outer_) t_writingPass = g_passes.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+  ~WritingPass() {
+    if (outer_) t_writingPass = 0;
+  }
+  WritingPass(const WritingPass&) = delete;
+  WritingPass& operator=(const WritingPass&) = delete;
+
+ private:
+  bool outer_;
+};
+
+}  // namespace
 
 uint32_t ElementCodec::EncodeElement(uint8_t* out, uint32_t* outLength) {
   if (outLength == nullptr) return E_INVALID_ARG;
-  uint32_t inner = 0;
-  uint32_t rc = EncodeTlv(nullptr, &inner);
-  if (rc != E_OK) return rc;
+  // Writing starts a pass unless one is running; the measuring step then fills the lengths
+  // of the whole subtree, which its writing step uses.
+  WritingPass pass(out != nullptr);
+  if (out == nullptr || pass_ != t_writingPass) {
+    uint32_t inner = 0;
+    uint32_t rc = EncodeTlv(nullptr, &inner);
+    if (rc != E_OK) return rc;
+    measuredTlv_ = inner;
+    pass_ = t_writingPass;
+  }
+  uint32_t inner = measuredTlv_;
   bool explicitTag = (tag_ & 0x100) != 0;
   uint32_t total = inner;
-  uint32_t wrapper = 0;
-  if (explicitTag) {
-    wrapper = 1 + WriteLength(inner, nullptr);
-    if (!AddLength(inner, wrapper, &total)) return E_NO_MEMORY;
-  }
+  if (explicitTag && !AddLength(inner, 1 + WriteLength(inner, nullptr), &total)) return E_NO_MEMORY;
   *outLength = total;
   if (out == nullptr) return E_OK;
   if (explicitTag) out += WriteHeader(tag_ & 0x1F, tag_ & 0xC0, true, inner, out);
   uint32_t written = 0;
-  rc = EncodeTlv(out, &written);
+  uint32_t rc = EncodeTlv(out, &written);
   if (rc != E_OK) return rc;
   return written == inner ? E_OK : E_BAD_VALUE;
 }
@@ -45,8 +75,14 @@ uint32_t ElementCodec::DecodeElement(const uint8_t* data, uint32_t available, ui
 
 uint32_t ElementCodec::EncodeTlv(uint8_t* out, uint32_t* outLength) {
   uint32_t value = 0;
-  uint32_t rc = EncodeValue(nullptr, &value);
-  if (rc != E_OK) return rc;
+  uint32_t rc = E_OK;
+  if (out != nullptr && t_writingPass != 0 && pass_ == t_writingPass) {
+    value = measuredValue_;
+  } else {
+    rc = EncodeValue(nullptr, &value);
+    if (rc != E_OK) return rc;
+    measuredValue_ = value;
+  }
   uint32_t number = HasImplicitTag() ? (tag_ & 0x1F) : UniversalTag();
   uint32_t tagClass = HasImplicitTag() ? (tag_ & 0xC0) : 0;
   uint32_t header = WriteHeader(number, tagClass, IsConstructed(), value, nullptr);

@@ -37,10 +37,18 @@ class ElementCodec : public IElement {
  protected:
   ElementCodec() = default;
   virtual ~ElementCodec() = default;
-  ElementCodec(const ElementCodec&) = default;
-  ElementCodec& operator=(const ElementCodec&) = default;
+  ElementCodec(const ElementCodec& other) : IElement(other), tag_(other.tag_) {}
+  ElementCodec& operator=(const ElementCodec&) = delete;
 
   TagWord tag_ = 0;
+
+ private:
+  // Lengths found by the measuring pass of the encode in progress, so that its writing
+  // pass does not measure every subtree again at every level (which would cost the size
+  // times the depth). Valid only while `pass_` is the pass that is writing.
+  uint64_t pass_ = 0;
+  uint32_t measuredTlv_ = 0;
+  uint32_t measuredValue_ = 0;
 };
 
 // Encodes `element` at out + *position (or only measures when out is null) and advances the
