@@ -59,7 +59,32 @@ enum : uint32_t {
   CURVE_POINT_AND_ORDER_SIZE = 152,
   SERIAL_NUMBER_SIZE = 20,
   KEY_IDENTIFIER_SIZE = 32,
+  SBOX_SIZE = 64,
 };
+
+// A curve over GF(2^m) as IDstu4145Params and the host's curve view exchange it: 100 octets,
+// little-endian fields.
+struct CurveParams {
+  int32_t a;
+  uint8_t b[76];  // the first (m + 7) / 8 octets significant, least significant first; the rest 0
+  int32_t m;
+  // Basis polynomial exponents: none non-zero, normal basis; one, the trinomial t^m + t^k + 1;
+  // two or more, a pentanomial.
+  int32_t k1;
+  int32_t k2;
+  int32_t k3;
+  int32_t form;  // 2 when the library fills the record
+};
+
+// A base point as encoded (first (m + 7) / 8 octets significant) and its order n, unsigned,
+// least significant octet first: 152 octets.
+struct CurvePointAndOrder {
+  uint8_t point[76];
+  uint8_t order[76];
+};
+
+static_assert(sizeof(CurveParams) == CURVE_PARAMS_SIZE, "CurveParams is 100 octets");
+static_assert(sizeof(CurvePointAndOrder) == CURVE_POINT_AND_ORDER_SIZE, "CurvePointAndOrder is 152 octets");
 
 // The module's ten-field distinguished-name record; capacities count the terminator.
 struct NameRecord {

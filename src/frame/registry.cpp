@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/object.h"
+#include "national/dstu4145_params.h"
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
 
@@ -28,7 +29,7 @@ const FactoryRow kFactory[] = {
     {KEY_CRL_NUMBER, NotBuilt},
     {KEY_CRL_REASON, NotBuilt},
     {KEY_CONTENT_INFO_DOCUMENT, NotBuilt},
-    {KEY_DSTU4145_PARAMS, NotBuilt},
+    {KEY_DSTU4145_PARAMS, &Create<Dstu4145Params>},
     {KEY_DOMAIN_PARAMETER_SET, NotBuilt},
     {KEY_PROTECTED_KEY_CONTAINER, NotBuilt},
     {KEY_ENVELOPED_MESSAGE, NotBuilt},
