@@ -1,0 +1,102 @@
+// The reference host: real GOST 34.311-95 digests and DSTU 4145-2002 signatures (polynomial
+// basis) behind the library's HostServices, and keys behind ISigningKey.
+//
+// Record layouts are in records.h. Private keys and public points are handed over as
+// little-endian octets, the order the national formats store them in.
+#ifndef QVX_HOST_REFERENCE_HOST_H
+#define QVX_HOST_REFERENCE_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+
+#include "quorvex/host.h"
+#include "qvx_host/records.h"
+
+namespace qvx_host {
+
+// A host object as the library expects it: HostServices first, the curve view
+// qvx::kCurveViewOffset octets further on. The object owns its digest streams.
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Valid until the Host is destroyed; pass it to IModule::SetHostServices.
+  qvx::HostServices* services() const;
+
+ private:
+  struct Object;
+  Object* object_;
+};
+
+// Where a key's curve comes from.
+struct CurveChoice {
+  // One of the named polynomial-basis curves: basis flag 1, index 0..9.
+  static CurveChoice Named(int32_t basis, int32_t index);
+  // Records in the library's CurveParams (100 octets) and CurvePointAndOrder (152 octets)
+  // layouts; they are read when the key is made, not kept.
+  static CurveChoice Explicit(const uint8_t* curveParams, const uint8_t* pointAndOrder);
+
+  bool named = true;
+  int32_t basis = 1;
+  int32_t index = 0;
+  const uint8_t* curveParams = nullptr;
+  const uint8_t* pointAndOrder = nullptr;
+};
+
+// Which bit length a key writes at offset 152 of its key record.
+enum class SignatureWidth {
+  kOrderBits,  // bit length of n: 2 x 32 octets on the 257-bit curve (the real layout)
+  kFieldBits,  // m: 2 x 33 octets on the 257-bit curve
+};
+
+struct KeyOptions {
+  // 64 octets of digest parameters (working form) handed out with the key records; null
+  // selects the Ukrainian default box, DKE 1.
+  const uint8_t* digestParameters = nullptr;
+  SignatureWidth width = SignatureWidth::kOrderBits;
+};
+
+// A caller's key for signing (private) or verification (public). The library never adds or
+// releases references: AddRef and Release do nothing, the owner deletes the key.
+class SigningKey final : public qvx::ISigningKey {
+ public:
+  // d: the private scalar, 1 <= d < n, little-endian. result (optional) gets the code of a
+  // failure: E_INVALID_ARG for malformed input, E_BAD_VALUE for values off the curve or out
+  // of range, E_NOT_SUPPORTED for curves this host cannot handle.
+  static std::unique_ptr<SigningKey> FromPrivate(const CurveChoice& curve, const uint8_t* d, size_t length,
+                                                 const KeyOptions& options = KeyOptions(), uint32_t* result = nullptr);
+  // point: the compressed public point as a certificate stores it (ceil(m / 8) octets).
+  static std::unique_ptr<SigningKey> FromPublic(const CurveChoice& curve, const uint8_t* point, size_t length,
+                                                const KeyOptions& options = KeyOptions(), uint32_t* result = nullptr);
+  ~SigningKey();
+
+  // The 76-octet public record of this key.
+  uint32_t GetPublicRecord(uint8_t* out) const;
+
+  uint32_t QVX_CALL AddRef() override;
+  uint32_t QVX_CALL Release() override;
+  uint32_t QVX_CALL QueryInterface(uint32_t iid, void** out) override;
+  uint32_t QVX_CALL GetCipherRecords(uint8_t* domain, uint8_t* key, uint8_t* cipherParameters,
+                                     uint8_t* agreementParameters) override;
+  uint32_t QVX_CALL GetKind(int32_t* outKind) override;
+  uint32_t QVX_CALL GetKeyRecords(uint8_t* domain, uint8_t* key, uint8_t* hashParameters) override;
+
+  struct State;
+
+ private:
+  explicit SigningKey(State* state);
+  State* state_;
+};
+
+// The 76-octet public record for a compressed public point on a curve, after checking that
+// the point decompresses onto the curve.
+uint32_t MakePublicRecord(const CurveChoice& curve, const uint8_t* point, size_t length, uint8_t* out);
+
+}  // namespace qvx_host
+
+#endif

@@ -1,0 +1,41 @@
+// The published vectors, read at run time from the shared folder, and small helpers.
+#ifndef QVX_HOST_TESTS_VECTORS_H
+#define QVX_HOST_TESTS_VECTORS_H
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "json.h"
+
+namespace qvx_host_test {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Hex(const std::string& text);  // digits only; anything else is skipped
+std::string ToHex(const Bytes& data);
+// A big-endian hex number as little-endian octets of the given width.
+Bytes LittleEndian(const std::string& hex, size_t width);
+
+// QVX_SHARED_DIR from the environment, else from the build.
+std::string SharedPath(const std::string& relative);
+
+// The vectors file, parsed once; null if it cannot be read.
+const Json* Vectors();
+const std::vector<std::unique_ptr<Json>>& Section(const char* name);
+const Json* FindById(const char* section, const std::string& id);
+// The working form of a box named in the vectors' sboxes section.
+Bytes WorkingBox(const std::string& name);
+
+// Fails the test when the vectors cannot be read.
+class VectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(nullptr, Vectors()) << "cannot read " << SharedPath("vectors/national-crypto.json"); }
+};
+
+}  // namespace qvx_host_test
+
+#endif
