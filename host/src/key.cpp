@@ -7,6 +7,7 @@
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
 #include "quorvex/types.h"
+#include "random.h"
 #include "qvx_host/reference_host.h"
 #include "wipe.h"
 
@@ -80,6 +81,34 @@ std::unique_ptr<SigningKey> SigningKey::FromPrivate(const CurveChoice& curve, co
   state->hasPrivate = true;
   if (result) *result = qvx::E_OK;
   return std::unique_ptr<SigningKey>(new SigningKey(state.release()));
+}
+
+std::unique_ptr<SigningKey> SigningKey::Generate(const CurveChoice& curve, const KeyOptions& options,
+                                                 uint32_t* result) {
+  uint32_t rc;
+  std::unique_ptr<State> state(NewState(curve, options, &rc));
+  if (!state) return Refuse(result, rc);
+  const Curve& c = *state->ref.curve;
+  int bits = NatBitLength(c.n);
+  uint8_t octets[kKeyPublicSize] = {};
+  size_t length = static_cast<size_t>((bits + 7) / 8);
+  // Rejection sampling: candidates of n's bit length until one lies in 1..n-1.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (!SystemRandom(octets, length)) break;
+    if (!NatFromOctets(&state->d, octets, length)) break;
+    NatTruncate(&state->d, bits);
+    if (!NatIsZero(state->d) && NatLess(state->d, c.n)) {
+      WipeObject(octets);
+      Point q;
+      PublicFromPrivate(c, state->d, &q);
+      Compress(c, q, state->point, sizeof state->point);
+      state->hasPrivate = true;
+      if (result) *result = qvx::E_OK;
+      return std::unique_ptr<SigningKey>(new SigningKey(state.release()));
+    }
+  }
+  WipeObject(octets);
+  return Refuse(result, qvx::E_HOST_FAILED);
 }
 
 std::unique_ptr<SigningKey> SigningKey::FromPublic(const CurveChoice& curve, const uint8_t* point, size_t length,

@@ -70,6 +70,9 @@ class SigningKey final : public qvx::ISigningKey {
   // of range, E_NOT_SUPPORTED for curves this host cannot handle.
   static std::unique_ptr<SigningKey> FromPrivate(const CurveChoice& curve, const uint8_t* d, size_t length,
                                                  const KeyOptions& options = KeyOptions(), uint32_t* result = nullptr);
+  // A fresh private key: d drawn uniformly from 1..n-1 with the operating system's generator.
+  static std::unique_ptr<SigningKey> Generate(const CurveChoice& curve, const KeyOptions& options = KeyOptions(),
+                                              uint32_t* result = nullptr);
   // point: the compressed public point as a certificate stores it (ceil(m / 8) octets).
   static std::unique_ptr<SigningKey> FromPublic(const CurveChoice& curve, const uint8_t* point, size_t length,
                                                 const KeyOptions& options = KeyOptions(), uint32_t* result = nullptr);
