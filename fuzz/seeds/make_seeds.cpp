@@ -1,0 +1,365 @@
+// Writes the seed corpora of the fuzz targets and the DER dictionary.
+//
+//   qvx_fuzz_seeds OUT_DIR [SHARED_DIR]
+//
+// Seeds come from three places: the files of the national PKI under SHARED_DIR/fixtures/real
+// (whole files and every TLV nested in them, also inside OCTET STRING and BIT STRING
+// contents), small hand-made encodings below, and encodings the library itself writes (the
+// OIDs of both registries). Each target gets the TLVs whose identifier (and first inner
+// identifier) fit what it decodes. The fixtures are read here, at run time; nothing of them
+// is stored in the project. OUT_DIR/der.dict gets tags, length forms and the DER of every
+// registered and algorithm OID, taken from the registries so it follows them.
+#include <dirent.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "asn1/runtime/tlv.h"
+#include "asn1/types/asn_object_identifier.h"
+#include "frame/object.h"
+#include "frame/registry.h"
+
+using namespace qvx;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What a target takes: TLVs with one of these identifier octets ("*": any), when given also
+// a first inner identifier from innerIds, at most maxSize octets; and whole files of the
+// fixture folders in `files`.
+struct TargetSeeds {
+  const char* target;
+  const char* ids;
+  const char* innerIds;
+  size_t maxSize;
+  const char* files;
+};
+
+const TargetSeeds kTargets[] = {
+    {"any", "*", "", 2048, ""},
+    {"boolean_null", "01 05", "", 64, ""},
+    {"integer", "02 0A 80 81 82", "", 256, ""},
+    {"bit_string", "03 83 A3", "", 2048, ""},
+    {"octet_string", "04 80 81 84 A0 A1", "", 2048, ""},
+    {"object_identifier", "06 80 86", "", 128, ""},
+    {"string", "0C 13 14 16 1A 1E 80 81 86", "", 512, ""},
+    {"time", "17 18 A0 A1", "", 64, ""},
+    {"containers", "30 31 A0 A1 A2 A3", "", 4096, ""},
+    {"name", "30", "31", 2048, ""},
+    {"extension", "30", "06", 4096, ""},
+    {"certificate", "30", "30", 65536, "certs"},
+    {"dstu4145_params", "30", "30 06", 1024, ""},
+    {"values", "30 03 04 02 06 0A 18 A0 80", "", 4096, ""},
+    {"general_names", "30 A0 A1 A4 82 86 87 88", "", 2048, ""},
+    {"certificate_list", "30", "30", 65536, "crls"},
+    {"cms", "30", "06 02", 65536, "cms"},
+};
+
+// Small encodings worth starting from, per target ("*" for every target).
+struct HandSeed {
+  const char* target;
+  const char* hex;
+};
+
+const HandSeed kHand[] = {
+    {"*", "30 00"},
+    {"*", "05 00"},
+    {"*", "30 84 FF FF FF FF"},
+    {"*", "A0 84 00 00 00 03 02 01 05"},
+    {"boolean_null", "01 01 FF"},
+    {"boolean_null", "01 01 00"},
+    {"boolean_null", "81 01 FF"},
+    {"boolean_null", "A0 03 01 01 FF"},
+    {"integer", "02 01 05"},
+    {"integer", "02 02 00 80"},
+    {"integer", "02 02 FF 7F"},
+    {"integer", "02 05 01 00 00 00 00"},
+    {"integer", "02 14 7F FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+    {"integer", "0A 01 FF"},
+    {"integer", "0A 02 00 FF"},
+    {"integer", "81 01 05"},
+    {"integer", "A0 03 02 01 05"},
+    {"bit_string", "03 02 02 84"},
+    {"bit_string", "03 01 00"},
+    {"bit_string", "03 05 00 04 02 11 22"},
+    {"bit_string", "03 06 00 30 03 02 01 05"},
+    {"bit_string", "03 05 00 00 00 00 01"},
+    {"bit_string", "03 04 06 6E 5D C0"},
+    {"octet_string", "04 03 02 01 05"},
+    {"octet_string", "04 05 30 03 02 01 05"},
+    {"octet_string", "04 00"},
+    {"octet_string", "80 02 11 22"},
+    {"octet_string", "04 81 05 01 02 03 04 05"},
+    {"object_identifier", "06 09 2A 86 48 86 F7 0D 01 09 03"},
+    {"object_identifier", "06 02 2A 86"},
+    {"object_identifier", "06 03 2A 80 01"},
+    {"object_identifier", "06 11 2A 8F FF FF FF 7F 01 02 03 04 05 06 07 08 09 0A 0B"},
+    {"object_identifier", "06 01 78"},
+    {"string", "1E 04 00 41 00 62"},
+    {"string", "16 05 61 26 62 2E 63"},
+    {"string", "13 0D 4F 27 42 72 69 65 6E 20 28 31 2D 32 29"},
+    {"string", "0C 02 D0 90"},
+    {"string", "0C 03 E2 82 AC"},
+    {"string", "0C 04 F0 9F 98 80"},
+    {"string", "0C 02 C0 80"},
+    {"string", "1E 04 D8 3D DE 00"},
+    {"time", "17 0D 31 30 31 32 32 30 31 30 30 35 30 39 5A"},
+    {"time", "18 0F 32 30 31 30 31 32 32 30 31 30 30 35 30 39 5A"},
+    {"time", "17 0D 34 39 31 32 33 31 32 33 35 39 35 39 5A"},
+    {"containers", "30 06 02 01 05 01 01 FF"},
+    {"containers", "31 06 01 01 00 02 01 07"},
+    {"containers", "30 06 02 01 07 02 01 01"},
+    {"containers", "A1 05 30 03 02 01 05"},
+    {"containers",
+     "30 3A A0 03 02 01 02 02 01 05 30 09 06 03 2A 03 04 02 02 00 80 17 0D 31 30 31 32 32 30 31 30 30 35 30 39 5A"
+     " 81 02 D0 90 03 02 07 80 31 06 02 01 01 05 00 82 04 06 02 2A 03 A3 03 01 01 FF"},
+    {"containers", "31 0B 80 03 61 62 63 02 01 05 01 01 FF"},
+    {"name", "30 0F 31 0D 30 0B 06 03 55 04 03 0C 04 54 65 73 74"},
+    {"name", "30 1C 31 1A 30 0B 06 03 55 04 06 13 02 55 41 30 0B 06 03 55 04 0A 0C 04 54 65 73 74"},
+    {"extension", "30 0E 06 03 55 1D 0F 01 01 FF 04 04 03 02 07 80"},
+    {"extension", "30 0C 06 03 55 1D 13 04 05 30 03 01 01 FF"},
+    {"extension", "30 0B 06 03 55 1D 14 04 04 02 02 01 00"},
+    {"values", "03 02 07 80"},
+    {"values", "30 03 01 01 FF"},
+    {"values", "30 06 01 01 FF 02 01 00"},
+    {"values", "0A 01 01"},
+    {"values", "02 02 01 00"},
+    {"values", "18 0F 32 30 31 30 31 32 32 30 31 30 30 35 30 39 5A"},
+};
+
+// Algorithm and attribute-type OIDs seen in the formats, besides the registries' own.
+const char* const kMoreOids[] = {
+    "1.2.804.2.1.1.1.1.1.1",     "1.2.804.2.1.1.1.1.1.2",      "1.2.804.2.1.1.1.1.2.1",
+    "1.2.804.2.1.1.1.1.3.1.1",   "1.2.804.2.1.1.1.1.3.1.1.1.1", "1.2.804.2.1.1.1.1.3.1.1.2.6",
+    "1.2.804.2.1.1.1.1.3.1.2",   "1.2.804.2.1.1.1.1.3.4",      "1.2.804.2.1.1.1.1.3.4.1",
+    "1.2.840.113549.1.7.1",      "1.2.840.113549.1.7.2",       "1.2.840.113549.1.7.3",
+    "1.2.840.113549.1.9.5",      "1.2.840.113549.1.9.16.1.4",  "1.2.840.113549.1.9.16.2.47",
+    "1.3.6.1.5.5.7.48.1",        "1.3.6.1.5.5.7.48.2",         "1.3.6.1.5.5.7.2.1",
+    "1.3.6.1.5.5.7.3.8",         "1.3.6.1.5.5.7.3.9",          "1.3.6.1.5.5.7.11.2",
+    "0.4.0.1862.1.1",            "0.4.0.1862.1.4",             "2.5.4.3",
+    "2.5.4.4",                   "2.5.4.5",                    "2.5.4.6",
+    "2.5.4.7",                   "2.5.4.8",                    "2.5.4.10",
+    "2.5.4.11",                  "2.5.4.12",                   "2.5.4.42",
+    "2.5.29.1",                  "2.5.29.46",                  "1.2.840.10045.2.1",
+};
+
+Bytes Hex(const char* text) {
+  Bytes out;
+  int high = -1;
+  for (const char* p = text; *p; ++p) {
+    char c = *p;
+    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(high * 16 + v));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+bool HasId(const char* list, uint8_t id) {
+  if (strcmp(list, "*") == 0) return true;
+  Bytes ids = Hex(list);
+  for (uint8_t x : ids) {
+    if (x == id) return true;
+  }
+  return false;
+}
+
+bool ReadFile(const std::string& path, Bytes* out) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  uint8_t chunk[4096];
+  size_t n;
+  out->clear();
+  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) out->insert(out->end(), chunk, chunk + n);
+  fclose(f);
+  return true;
+}
+
+bool WriteFile(const std::string& path, const Bytes& data) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::vector<std::string> ListDer(const std::string& folder) {
+  std::vector<std::string> out;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return out;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".der") == 0) out.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  return out;
+}
+
+// One TLV found in a file, with the identifier of its first inner TLV (0 when none).
+struct Found {
+  Bytes tlv;
+  uint8_t inner;
+};
+
+// Every TLV in [data, data + size), recursively; stops quietly where the octets are not DER.
+void Walk(const uint8_t* data, uint32_t size, int depth, std::vector<Found>* out) {
+  uint32_t pos = 0;
+  while (pos < size && depth < 64) {
+    TlvHeader h;
+    if (!ReadHeader(data + pos, size - pos, &h) || !FitsAvailable(h.headerLength, h.contentLength, size - pos)) return;
+    const uint8_t* content = data + pos + h.headerLength;
+    uint32_t total = h.headerLength + h.contentLength;
+    Found f;
+    f.tlv.assign(data + pos, data + pos + total);
+    f.inner = h.contentLength > 0 ? content[0] : 0;
+    uint8_t id = data[pos];
+    if (id == 0x03 && h.contentLength > 1 && content[0] == 0) f.inner = content[1];
+    out->push_back(f);
+    if (h.constructed) {
+      Walk(content, h.contentLength, depth + 1, out);
+    } else if (id == 0x04 && h.contentLength >= 2) {
+      Walk(content, h.contentLength, depth + 1, out);
+    } else if (id == 0x03 && h.contentLength >= 3 && content[0] == 0) {
+      Walk(content + 1, h.contentLength - 1, depth + 1, out);
+    }
+    pos += total;
+  }
+}
+
+std::string Name(const Bytes& data) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : data) h = (h ^ b) * 1099511628211ull;
+  char text[32];
+  snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The DER of an OID text, written by the library.
+bool OidDer(const char* text, Bytes* out) {
+  Ref<IElement> e(Create<AsnObjectIdentifier>());
+  if (!e) return false;
+  Ref<IObjectIdentifier> oid;
+  if (e->QueryInterface(IID_OBJECT_IDENTIFIER, oid.out_void()) != E_OK || oid->SetText(text) != E_OK) return false;
+  uint32_t n = 0;
+  if (e->Encode(nullptr, &n) != E_OK) return false;
+  out->assign(n, 0);
+  return e->Encode(out->data(), &n) == E_OK;
+}
+
+std::string DictEntry(const Bytes& data) {
+  std::string s = "\"";
+  char hex[8];
+  for (uint8_t b : data) {
+    snprintf(hex, sizeof(hex), "\\x%02X", b);
+    s += hex;
+  }
+  return s + "\"";
+}
+
+std::vector<Bytes> AllOids() {
+  std::vector<Bytes> out;
+  for (Registry r : {Registry::kAttributes, Registry::kExtensions}) {
+    uint32_t n = 0;
+    const RegistryRow* rows = RegistryTable(r, &n);
+    for (uint32_t i = 0; i < n; ++i) {
+      Bytes der;
+      if (OidDer(rows[i].oid, &der)) out.push_back(der);
+    }
+  }
+  for (const char* text : kMoreOids) {
+    Bytes der;
+    if (OidDer(text, &der)) out.push_back(der);
+  }
+  return out;
+}
+
+bool WriteDictionary(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  fprintf(f, "# DER: identifiers with length forms, odd lengths, values, and every registered OID.\n");
+  const uint8_t ids[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0A, 0x0C, 0x13, 0x16, 0x17, 0x18, 0x1E,
+                         0x30, 0x31, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0x80, 0x81, 0x82, 0x83, 0x86, 0x88};
+  for (uint8_t id : ids) {
+    fprintf(f, "%s\n", DictEntry({id, 0x81}).c_str());
+    fprintf(f, "%s\n", DictEntry({id, 0x82}).c_str());
+  }
+  const char* const fixed[] = {
+      "84 FF FF FF FF", "84 00 00 00 01", "84 7F FF FF FF", "83 FF FF FF", "82 FF FF", "81 80", "80", "85 00 00 00 00 01",
+      "00 00 00 00",    "FF FF FF FF",    "01 01 FF",       "05 00",       "02 01 00", "02 01 FF", "02 02 00 80",
+      "30 00",          "31 00",          "04 00",          "03 01 00",    "03 02 07 80", "0A 01 00", "A0 03 02 01 02",
+      "A0 80",          "30 80 00 00",    "5A",             "32 30",       "31 39",    "34 39 31 32 33 31 32 33 35 39 35 39 5A",
+      "C0 80",          "ED A0 80",       "F0 9F 98 80",    "D8 3D DE 00", "7F",       "FF 7F",
+  };
+  for (const char* hex : fixed) fprintf(f, "%s\n", DictEntry(Hex(hex)).c_str());
+  for (const Bytes& der : AllOids()) {
+    fprintf(f, "%s\n", DictEntry(der).c_str());
+    fprintf(f, "%s\n", DictEntry(Bytes(der.begin() + 2, der.end())).c_str());
+  }
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s OUT_DIR [SHARED_DIR]\n", argv[0]);
+    return 2;
+  }
+  std::string out = argv[1];
+  std::string shared = argc > 2 ? argv[2] : "";
+  mkdir(out.c_str(), 0755);
+  if (!WriteDictionary(out + "/der.dict")) {
+    fprintf(stderr, "cannot write %s/der.dict\n", out.c_str());
+    return 1;
+  }
+
+  // Every TLV of every fixture, and whole files by folder.
+  std::vector<Found> found;
+  std::vector<std::pair<std::string, Bytes>> files;
+  if (!shared.empty()) {
+    for (const char* folder : {"certs", "crls", "cms"}) {
+      for (const std::string& path : ListDer(shared + "/fixtures/real/" + folder)) {
+        Bytes data;
+        if (!ReadFile(path, &data)) continue;
+        files.push_back({folder, data});
+        Walk(data.data(), static_cast<uint32_t>(data.size()), 0, &found);
+      }
+    }
+  }
+  for (const Bytes& der : AllOids()) found.push_back(Found{der, der.size() > 2 ? der[2] : uint8_t(0)});
+
+  size_t total = 0;
+  for (const TargetSeeds& t : kTargets) {
+    std::string dir = out + "/" + t.target;
+    mkdir(dir.c_str(), 0755);
+    std::set<std::string> written;
+    auto put = [&](const Bytes& data) {
+      std::string name = Name(data);
+      if (!written.insert(name).second) return;
+      if (WriteFile(dir + "/" + name, data)) ++total;
+    };
+    for (const Found& f : found) {
+      if (f.tlv.size() > t.maxSize || !HasId(t.ids, f.tlv[0])) continue;
+      if (*t.innerIds != 0 && !HasId(t.innerIds, f.inner)) continue;
+      put(f.tlv);
+    }
+    for (const auto& file : files) {
+      if (strstr(t.files, file.first.c_str()) != nullptr) put(file.second);
+    }
+    for (const HandSeed& h : kHand) {
+      if (strcmp(h.target, "*") == 0 || strcmp(h.target, t.target) == 0) put(Hex(h.hex));
+    }
+    printf("%-20s %zu seeds\n", t.target, written.size());
+  }
+  printf("%zu seed files in %s, dictionary %s/der.dict\n", total, out.c_str(), out.c_str());
+  return 0;
+}

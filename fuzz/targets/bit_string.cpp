@@ -1,0 +1,22 @@
+// BIT STRING in its two forms; whole-octet bits read as every universal class through GetAs.
+#include "asn1/types/asn_bit_string.h"
+#include "harness.h"
+
+namespace qvx_fuzz {
+
+void FuzzInput(const uint8_t* data, size_t size) {
+  static const Kind bits = {"BIT STRING", &qvx::Create<qvx::AsnBitString>, nullptr};
+  static const Kind octets = {"BIT STRING of octets", &qvx::Create<qvx::AsnOctetsBitString>, nullptr};
+  qvx::TagWord tags[3];
+  int n = TagWordsFor(data, size, tags);
+  for (int i = 0; i < n; ++i) {
+    qvx::IElement* e = nullptr;
+    if (Exercise(bits, tags[i], data, size, &e) == qvx::E_OK) {
+      ExerciseEncapsulated(e, qvx::IID_BIT_STRING);
+      e->Release();
+    }
+    Exercise(octets, tags[i], data, size);
+  }
+}
+
+}  // namespace qvx_fuzz

@@ -1,0 +1,15 @@
+// BOOLEAN and NULL.
+#include "asn1/types/asn_boolean_null.h"
+#include "harness.h"
+
+namespace qvx_fuzz {
+
+void FuzzInput(const uint8_t* data, size_t size) {
+  static const Kind kinds[] = {
+      {"BOOLEAN", &qvx::Create<qvx::AsnBoolean>, nullptr},
+      {"NULL", &qvx::Create<qvx::AsnNull>, nullptr},
+  };
+  for (const Kind& kind : kinds) ExerciseAllTags(kind, data, size);
+}
+
+}  // namespace qvx_fuzz

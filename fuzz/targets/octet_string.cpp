@@ -1,0 +1,51 @@
+// OCTET STRING, free and under SIZE bounds; the octets read as every universal class.
+#include "asn1/types/asn_octet_string.h"
+#include "harness.h"
+
+namespace qvx_fuzz {
+namespace {
+
+// An OCTET STRING whose bounds come from the tail of the input; decoding must honour them.
+void Bounded(const uint8_t* data, size_t size) {
+  if (size < 3) return;
+  int32_t minimum = data[size - 2] == 0xFF ? -1 : data[size - 2] % 32;
+  int32_t maximum = data[size - 1] == 0xFF ? -1 : data[size - 1] % 32;
+  qvx::IElement* e = nullptr;
+  QVX_FUZZ_CHECK_RC(qvx::CreateElement(&qvx::Create<qvx::AsnOctetString>, &e), "creating an OCTET STRING");
+  qvx::IOctetString* o = nullptr;
+  QVX_FUZZ_CHECK_RC(e->QueryInterface(qvx::IID_OCTET_STRING, reinterpret_cast<void**>(&o)), "IOctetString");
+  o->SetMinSize(minimum);
+  o->SetMaxSize(maximum);
+  uint32_t consumed = 0;
+  uint32_t rc = e->Decode(data, static_cast<uint32_t>(size - 2), &consumed);
+  uint32_t count = 0;
+  o->GetBytes(nullptr, &count);
+  if (rc == qvx::E_OK) {
+    QVX_FUZZ_CHECK((minimum < 0 || count >= static_cast<uint32_t>(minimum)) &&
+                       (maximum < 0 || count <= static_cast<uint32_t>(maximum)),
+                   "decoded octets outside the SIZE bounds");
+    Bytes encoded;
+    QVX_FUZZ_CHECK_RC(EncodeExact(e, &encoded), "encoding bounded octets");
+  } else if (rc == qvx::E_SIZE_CONSTRAINT) {
+    QVX_FUZZ_CHECK(count == 0, "refused octets were kept");
+  }
+  o->Release();
+  e->Release();
+}
+
+}  // namespace
+
+void FuzzInput(const uint8_t* data, size_t size) {
+  static const Kind kind = {"OCTET STRING", &qvx::Create<qvx::AsnOctetString>, nullptr};
+  qvx::TagWord tags[3];
+  int n = TagWordsFor(data, size, tags);
+  for (int i = 0; i < n; ++i) {
+    qvx::IElement* e = nullptr;
+    if (Exercise(kind, tags[i], data, size, &e) != qvx::E_OK) continue;
+    ExerciseEncapsulated(e, qvx::IID_OCTET_STRING);
+    e->Release();
+  }
+  Bounded(data, size);
+}
+
+}  // namespace qvx_fuzz
