@@ -13,5 +13,6 @@
 #include "quorvex/containers.h"
 #include "quorvex/national.h"
 #include "quorvex/status_info.h"
+#include "quorvex/values.h"
 
 #endif
