@@ -200,7 +200,8 @@ struct IOidValue : IUnknown {
 // IID_CERTIFICATE_REFERENCE (CertificateReference, key 0x1317): issuer name text and a
 // 20-octet serial number.
 struct ICertificateReference : IUnknown {
-  virtual uint32_t QVX_CALL GetIssuer(char16_t* out, uint32_t* outLength) = 0;
+  // As IName::GetText: outLength gets the units the caller provides, terminator included.
+  virtual uint32_t QVX_CALL GetIssuer(char16_t* out, int32_t* outLength) = 0;
   virtual uint32_t QVX_CALL SetIssuer(const char16_t* text) = 0;
   virtual uint32_t QVX_CALL GetSerialNumber(uint8_t* out) = 0;
   virtual uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) = 0;
