@@ -11,6 +11,7 @@
 #include "quorvex/module.h"
 #include "quorvex/universal.h"
 #include "quorvex/containers.h"
+#include "quorvex/x509.h"
 #include "quorvex/national.h"
 #include "quorvex/status_info.h"
 #include "quorvex/values.h"

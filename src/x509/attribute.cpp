@@ -1,0 +1,145 @@
+#include "x509/attribute.h"
+
+#include <cstring>
+
+#include "asn1/types/asn_integer.h"
+#include "asn1/types/asn_octet_string.h"
+#include "frame/registry_documents.h"
+#include "x509/x509_support.h"
+
+namespace qvx {
+
+uint32_t QVX_CALL AttributeDocument::IsKnownType(int32_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  x509::OidText oid;
+  uint32_t rc = x509::ReadOid(type_, &oid);
+  if (rc != E_OK) return rc;
+  *out = IsRegisteredAttributeOid(oid.text);
+  return E_OK;
+}
+
+uint32_t QVX_CALL AttributeDocument::GetTypeId(uint32_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  x509::OidText oid;
+  uint32_t rc = x509::ReadOid(type_, &oid);
+  return rc != E_OK ? rc : AttributeIdFromOid(oid.text, out);
+}
+
+uint32_t QVX_CALL AttributeDocument::GetTypedValue(int32_t index, void** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  uint32_t id = 0;
+  uint32_t rc = GetTypeId(&id);
+  if (rc != E_OK) return rc;
+  if (!ValidValueIndex(index)) return E_INVALID_ARG;
+  return NewTypedValue(Registry::kAttributes, id, [&](IElement* value) { return ValueAt(index).DecodeInto(value); },
+                       out);
+}
+
+uint32_t QVX_CALL AttributeDocument::GetValueBlob(int32_t index, Blob* blob) {
+  if (blob == nullptr) return E_INVALID_ARG;
+  if (!ValidValueIndex(index)) {
+    blob->data = nullptr;
+    blob->length = 0;
+    return E_INVALID_ARG;
+  }
+  return x509::FillBlob(blob, ValueAt(index).octets());
+}
+
+uint32_t QVX_CALL AttributeDocument::AddTypedValue(IUnknown* value) {
+  Ref<IElement> element;
+  uint32_t rc = x509::ElementOf(value, &element);
+  return rc != E_OK ? rc : AddValueFrom(element.get());
+}
+
+uint32_t QVX_CALL AttributeDocument::IsSingleValued(int32_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  *out = ValueCount() == 1 ? 1 : 0;
+  return E_OK;
+}
+
+template <class T, class Read>
+uint32_t AttributeDocument::ReadFirstValueAs(Read read) {
+  if (!ValidValueIndex(0)) return E_INVALID_ARG;
+  Ref<IElement> value;
+  uint32_t rc = CreateElement(&Create<T>, value.out());
+  if (rc == E_OK) rc = ValueAt(0).DecodeInto(value.get());
+  return rc != E_OK ? rc : read(*static_cast<T*>(value.get()));
+}
+
+template <class T, class Fill>
+uint32_t AttributeDocument::SetOnlyValue(Fill fill) {
+  uint32_t rc = ClearValues();
+  if (rc != E_OK) return rc;
+  Ref<IElement> value;
+  rc = CreateElement(&Create<T>, value.out());
+  if (rc == E_OK) rc = fill(*static_cast<T*>(value.get()));
+  return rc != E_OK ? rc : AddValueFrom(value.get());
+}
+
+uint32_t QVX_CALL AttributeDocument::GetOidValue(char* out, uint32_t* outLength) {
+  if (outLength == nullptr) return E_INVALID_ARG;
+  return ReadFirstValueAs<AsnObjectIdentifier>([&](AsnObjectIdentifier& oid) { return oid.GetText(out, outLength); });
+}
+
+uint32_t QVX_CALL AttributeDocument::SetOidValue(const char* text) {
+  if (text == nullptr) return E_INVALID_ARG;
+  return SetOnlyValue<AsnObjectIdentifier>([&](AsnObjectIdentifier& oid) { return oid.SetText(text); });
+}
+
+uint32_t QVX_CALL AttributeDocument::GetIntValue(int32_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  return ReadFirstValueAs<AsnInteger>([&](AsnInteger& integer) { return integer.GetValue(out); });
+}
+
+uint32_t QVX_CALL AttributeDocument::SetIntValue(int32_t value) {
+  return SetOnlyValue<AsnInteger>([&](AsnInteger& integer) { return integer.SetValue(value); });
+}
+
+uint32_t QVX_CALL AttributeDocument::GetOctetValue(Blob* blob) {
+  if (blob == nullptr) return E_INVALID_ARG;
+  blob->data = nullptr;
+  blob->length = 0;
+  return ReadFirstValueAs<AsnOctetString>([&](AsnOctetString& octets) { return x509::FillBlob(blob, octets.octets()); });
+}
+
+uint32_t QVX_CALL AttributeDocument::SetOctetValue(const Blob* blob) {
+  if (!x509::ValidBlob(blob)) return E_INVALID_ARG;
+  return SetOnlyValue<AsnOctetString>([&](AsnOctetString& octets) { return octets.SetBytes(blob->data, blob->length); });
+}
+
+uint32_t FindAttributeIn(const CollectionCodec& set, const char* typeText, int32_t occurrence, IAttribute** out) {
+  if (typeText == nullptr || out == nullptr || occurrence < 0) return E_INVALID_ARG;
+  // Whether item i has exactly this type text; an item whose type cannot be read matches nothing.
+  auto matches = [&](int32_t i, Ref<IAttribute>* attribute) -> uint32_t {
+    uint32_t rc = set.Item(i)->QueryInterface(IID_ATTRIBUTE, attribute->out_void());
+    if (rc != E_OK) return rc;
+    x509::OidText type;
+    IAttribute* view = attribute->get();
+    rc = x509::ReadOidThrough([view](char* text, uint32_t* length) { return view->GetType(text, length); }, &type);
+    return rc == E_OK && std::strcmp(type.text, typeText) == 0 ? E_OK : E_NO_MATCH;
+  };
+  // Counting the matches first turns the wrap-around into a remainder.
+  int32_t count = 0;
+  for (int32_t i = 0; i < set.ItemCount(); ++i) {
+    Ref<IAttribute> attribute;
+    uint32_t rc = matches(i, &attribute);
+    if (rc == E_OK) {
+      ++count;
+    } else if (rc != E_NO_MATCH) {
+      return rc;
+    }
+  }
+  if (count == 0) return E_NO_MATCH;
+  int32_t wanted = occurrence % count;
+  for (int32_t i = 0; i < set.ItemCount(); ++i) {
+    Ref<IAttribute> attribute;
+    if (matches(i, &attribute) != E_OK) continue;
+    if (wanted-- == 0) {
+      *out = attribute.release();
+      return E_OK;
+    }
+  }
+  return E_NO_MATCH;
+}
+
+}  // namespace qvx
