@@ -7,6 +7,12 @@
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
 #include "values/registered_values.h"
+#include "asn1/types/asn_object_identifier.h"
+#include "asn1/types/asn_octet_string.h"
+#include "asn1/types/asn_string.h"
+#include "x509/attribute.h"
+#include "x509/extension.h"
+#include "x509/general_name.h"
 
 namespace qvx {
 namespace {
@@ -15,8 +21,8 @@ namespace {
 IElement* QVX_CALL NotBuilt() { return nullptr; }
 
 const FactoryRow kFactory[] = {
-    {KEY_GENERAL_NAMES, NotBuilt},
-    {KEY_ATTRIBUTE_DOCUMENT, NotBuilt},
+    {KEY_GENERAL_NAMES, &Create<GeneralNames>},
+    {KEY_ATTRIBUTE_DOCUMENT, &Create<AttributeDocument>},
     {KEY_AUTHORITY_KEY_IDENTIFIER, &Create<AuthorityKeyIdentifier>},
     {KEY_BASIC_CONSTRAINTS, &Create<BasicConstraints>},
     {KEY_SIGNED_CERTIFICATE_RECORD, NotBuilt},
@@ -34,7 +40,7 @@ const FactoryRow kFactory[] = {
     {KEY_DOMAIN_PARAMETER_SET, NotBuilt},
     {KEY_PROTECTED_KEY_CONTAINER, NotBuilt},
     {KEY_ENVELOPED_MESSAGE, NotBuilt},
-    {KEY_EXTENSION_DOCUMENT, NotBuilt},
+    {KEY_EXTENSION_DOCUMENT, &Create<ExtensionDocument>},
     {KEY_EXT_KEY_USAGE_SYNTAX, &Create<ExtKeyUsageSyntax>},
     {KEY_INVALIDITY_DATE, &Create<InvalidityDate>},
     {KEY_CERTIFICATE_REFERENCE, NotBuilt},
@@ -62,7 +68,7 @@ const FactoryRow kFactory[] = {
     {KEY_TIME_EXTENSION_VALUE, &Create<TimeExtensionValue>},
     {KEY_DVCS_REQUEST_DOCUMENT, NotBuilt},
     {KEY_DVCS_RESPONSE_DOCUMENT, NotBuilt},
-    {KEY_EXTENSIONS, NotBuilt},
+    {KEY_EXTENSIONS, &Create<Extensions>},
     {KEY_INFO_ACCESS_SYNTAX, NotBuilt},
 };
 
@@ -72,7 +78,7 @@ static_assert(sizeof(kFactory) / sizeof(kFactory[0]) == 49, "the factory table h
 const RegistryRow kAttributes[] = {
     {"1.3.6.1.4.1.99999.1.1.2.12", ATTR_OID, &Create<OidValue>, IID_OID_VALUE},
     {"1.3.6.1.4.1.99999.1.1.2.10", ATTR_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
-    {"1.2.840.113549.1.9.3", ATTR_CONTENT_TYPE, NotBuilt, IID_OBJECT_IDENTIFIER},
+    {"1.2.840.113549.1.9.3", ATTR_CONTENT_TYPE, &Create<AsnObjectIdentifier>, IID_OBJECT_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.2.8", ATTR_DISTRIBUTION_POINTS, NotBuilt, IID_CRL_DISTRIBUTION_POINTS},
     {"1.3.6.1.4.1.99999.1.1.2.1", ATTR_PRIVATE_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.2.2", ATTR_DOMAIN_PARAMETERS, NotBuilt, IID_DOMAIN_PARAMETER_SET},
@@ -80,19 +86,19 @@ const RegistryRow kAttributes[] = {
     {"1.3.6.1.4.1.99999.1.1.2.4", ATTR_BIT_MAP, &Create<BitMap608>, IID_BIT_MAP_608},
     {"1.3.6.1.4.1.99999.1.1.2.5", ATTR_SECOND_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.2.13", ATTR_EXT_KEY_USAGE, &Create<ExtKeyUsageSyntax>, IID_EXT_KEY_USAGE},
-    {"1.2.840.113549.1.9.4", ATTR_MESSAGE_DIGEST, NotBuilt, IID_OCTET_STRING},
+    {"1.2.840.113549.1.9.4", ATTR_MESSAGE_DIGEST, &Create<AsnOctetString>, IID_OCTET_STRING},
     {"1.3.6.1.4.1.99999.1.1.2.11", ATTR_SECOND_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
     {"1.3.6.1.4.1.99999.1.1.2.6", ATTR_SBOX_PARAMETERS, NotBuilt, IID_SBOX_PARAMETER_SET},
     {"1.3.6.1.4.1.99999.1.1.2.14", ATTR_SIGNED_TIME_REFERENCE, NotBuilt, IID_SIGNED_TIME_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.7", ATTR_CERTIFICATE_REFERENCE, NotBuilt, IID_CERTIFICATE_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.15", ATTR_DIRECTORY_ATTRIBUTES, NotBuilt, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
-    {"1.3.6.1.4.1.99999.1.1.2.9", ATTR_ALT_NAMES, NotBuilt, IID_GENERAL_NAMES},
+    {"1.3.6.1.4.1.99999.1.1.2.9", ATTR_ALT_NAMES, &Create<GeneralNames>, IID_GENERAL_NAMES},
     {"1.2.840.113549.1.9.16.2.14", ATTR_TIME_STAMP_TOKEN, NotBuilt, IID_CONTENT_INFO_DOCUMENT},
-    {"1.2.804.2.1.1.1.11.1.4.1.1", ATTR_NATIONAL_CODE_1, NotBuilt, IID_STRING},
-    {"1.2.804.2.1.1.1.11.1.4.2.1", ATTR_NATIONAL_CODE_2, NotBuilt, IID_STRING},
-    {"1.2.804.2.1.1.1.11.1.4.3.1", ATTR_NATIONAL_CODE_3, NotBuilt, IID_STRING},
-    {"1.2.804.2.1.1.1.11.1.4.4.1", ATTR_NATIONAL_CODE_4, NotBuilt, IID_STRING},
-    {"1.2.840.113549.1.9.14", ATTR_EXTENSION_REQUEST, NotBuilt, IID_EXTENSIONS},
+    {"1.2.804.2.1.1.1.11.1.4.1.1", ATTR_NATIONAL_CODE_1, &Create<AsnPrintableString>, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.2.1", ATTR_NATIONAL_CODE_2, &Create<AsnPrintableString>, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.3.1", ATTR_NATIONAL_CODE_3, &Create<AsnPrintableString>, IID_STRING},
+    {"1.2.804.2.1.1.1.11.1.4.4.1", ATTR_NATIONAL_CODE_4, &Create<AsnPrintableString>, IID_STRING},
+    {"1.2.840.113549.1.9.14", ATTR_EXTENSION_REQUEST, &Create<Extensions>, IID_EXTENSIONS},
 };
 
 const RegistryRow kExtensions[] = {
@@ -107,12 +113,12 @@ const RegistryRow kExtensions[] = {
     {"1.3.6.1.4.1.99999.1.1.3.3", EXT_SECOND_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"2.5.29.37", EXT_EXT_KEY_USAGE, &Create<ExtKeyUsageSyntax>, IID_EXT_KEY_USAGE},
     {"2.5.29.24", EXT_INVALIDITY_DATE, &Create<InvalidityDate>, IID_INVALIDITY_DATE},
-    {"2.5.29.18", EXT_ISSUER_ALT_NAME, NotBuilt, IID_GENERAL_NAMES},
+    {"2.5.29.18", EXT_ISSUER_ALT_NAME, &Create<GeneralNames>, IID_GENERAL_NAMES},
     {"2.5.29.15", EXT_KEY_USAGE, &Create<KeyUsage>, IID_KEY_USAGE},
     {"2.5.29.16", EXT_PRIVATE_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
     {"1.3.6.1.5.5.7.1.3", EXT_QC_STATEMENTS, &Create<QCStatements>, IID_QC_STATEMENTS},
     {"1.3.6.1.4.1.99999.1.1.3.4", EXT_CERTIFICATE_REFERENCE, NotBuilt, IID_CERTIFICATE_REFERENCE},
-    {"2.5.29.17", EXT_SUBJECT_ALT_NAME, NotBuilt, IID_GENERAL_NAMES},
+    {"2.5.29.17", EXT_SUBJECT_ALT_NAME, &Create<GeneralNames>, IID_GENERAL_NAMES},
     {"2.5.29.9", EXT_SUBJECT_DIRECTORY_ATTRIBUTES, NotBuilt, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
     {"2.5.29.14", EXT_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.3.5", EXT_SIGNED_CERTIFICATE_REFERENCE, NotBuilt, IID_SIGNED_CERTIFICATE_REFERENCE},
