@@ -109,35 +109,17 @@ uint32_t QVX_CALL AttributeDocument::SetOctetValue(const Blob* blob) {
 
 uint32_t FindAttributeIn(const CollectionCodec& set, const char* typeText, int32_t occurrence, IAttribute** out) {
   if (typeText == nullptr || out == nullptr || occurrence < 0) return E_INVALID_ARG;
-  // Whether item i has exactly this type text; an item whose type cannot be read matches nothing.
-  auto matches = [&](int32_t i, Ref<IAttribute>* attribute) -> uint32_t {
-    uint32_t rc = set.Item(i)->QueryInterface(IID_ATTRIBUTE, attribute->out_void());
-    if (rc != E_OK) return rc;
-    x509::OidText type;
-    IAttribute* view = attribute->get();
-    rc = x509::ReadOidThrough([view](char* text, uint32_t* length) { return view->GetType(text, length); }, &type);
-    return rc == E_OK && std::strcmp(type.text, typeText) == 0 ? E_OK : E_NO_MATCH;
-  };
   // Counting the matches first turns the wrap-around into a remainder.
-  int32_t count = 0;
-  for (int32_t i = 0; i < set.ItemCount(); ++i) {
-    Ref<IAttribute> attribute;
-    uint32_t rc = matches(i, &attribute);
-    if (rc == E_OK) {
-      ++count;
-    } else if (rc != E_NO_MATCH) {
-      return rc;
-    }
-  }
+  int32_t first = -1, count = 0;
+  x509::LocateByType(set, Registry::kAttributes, typeText, &first, &count);
   if (count == 0) return E_NO_MATCH;
   int32_t wanted = occurrence % count;
-  for (int32_t i = 0; i < set.ItemCount(); ++i) {
-    Ref<IAttribute> attribute;
-    if (matches(i, &attribute) != E_OK) continue;
-    if (wanted-- == 0) {
-      *out = attribute.release();
-      return E_OK;
+  for (int32_t i = first; i < set.ItemCount(); ++i) {
+    x509::OidText type;
+    if (x509::ReadItemType(set.Item(i), Registry::kAttributes, &type) != E_OK || std::strcmp(type.text, typeText) != 0) {
+      continue;
     }
+    if (wanted-- == 0) return set.Item(i)->QueryInterface(IID_ATTRIBUTE, reinterpret_cast<void**>(out));
   }
   return E_NO_MATCH;
 }

@@ -1,7 +1,5 @@
 #include "x509/certificate.h"
 
-#include <cstring>
-
 #include "x509/x509_support.h"
 
 namespace qvx {
@@ -20,23 +18,11 @@ uint32_t AlgorithmElementOf(IUnknown* algorithm, Ref<IElement>* out) {
 
 uint32_t FindExtensionIndexIn(const CollectionCodec& list, const char* oidText, int32_t* outIndex) {
   if (oidText == nullptr || outIndex == nullptr) return E_INVALID_ARG;
-  for (int32_t i = 0; i < list.ItemCount(); ++i) {
-    Ref<IExtension> extension;
-    uint32_t rc = list.Item(i)->QueryInterface(IID_EXTENSION, extension.out_void());
-    if (rc != E_OK) return rc;
-    x509::OidText extnId;
-    IExtension* view = extension.get();
-    // An extension whose extnID cannot be read matches nothing.
-    if (x509::ReadOidThrough([view](char* text, uint32_t* length) { return view->GetExtnId(text, length); }, &extnId) !=
-        E_OK) {
-      continue;
-    }
-    if (std::strcmp(extnId.text, oidText) == 0) {
-      *outIndex = i;
-      return E_OK;
-    }
-  }
-  return E_NOT_FOUND;
+  int32_t first = -1, count = 0;
+  x509::LocateByType(list, Registry::kExtensions, oidText, &first, &count);
+  if (count == 0) return E_NOT_FOUND;
+  *outIndex = first;
+  return E_OK;
 }
 
 }  // namespace qvx

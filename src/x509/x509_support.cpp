@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "quorvex/x509.h"
+
 namespace qvx {
 namespace x509 {
 
@@ -15,6 +17,40 @@ uint32_t ReadOid(const ObjectIdentifierCodec& oid, OidText* out) {
   static_assert(ObjectIdentifierCodec::kMaxText <= OidText::kCapacity, "every OID text fits the buffer");
   uint32_t length = 0;
   return oid.GetText(out->text, &length);
+}
+
+uint32_t ReadItemType(IElement* item, Registry kind, OidText* out) {
+  if (kind == Registry::kExtensions) {
+    Ref<IExtension> extension;
+    uint32_t rc = item->QueryInterface(IID_EXTENSION, extension.out_void());
+    if (rc != E_OK) return rc;
+    IExtension* view = extension.get();
+    return ReadOidThrough([view](char* text, uint32_t* length) { return view->GetExtnId(text, length); }, out);
+  }
+  Ref<IAttribute> attribute;
+  uint32_t rc = item->QueryInterface(IID_ATTRIBUTE, attribute.out_void());
+  if (rc != E_OK) return rc;
+  IAttribute* view = attribute.get();
+  return ReadOidThrough([view](char* text, uint32_t* length) { return view->GetType(text, length); }, out);
+}
+
+void LocateByType(const CollectionCodec& list, Registry kind, const char* text, int32_t* outFirst, int32_t* outCount) {
+  *outFirst = -1;
+  *outCount = 0;
+  for (int32_t i = 0; i < list.ItemCount(); ++i) {
+    OidText type;
+    if (ReadItemType(list.Item(i), kind, &type) != E_OK || std::strcmp(type.text, text) != 0) continue;
+    if (*outCount == 0) *outFirst = i;
+    ++*outCount;
+  }
+}
+
+uint32_t LocateById(const CollectionCodec& list, Registry registry, uint32_t id, int32_t* outFirst, int32_t* outCount) {
+  if (outFirst == nullptr || outCount == nullptr) return E_INVALID_ARG;
+  const RegistryRow* row = FindRegistryRowById(registry, id);
+  if (row == nullptr) return E_INVALID_ARG;
+  LocateByType(list, registry, row->oid, outFirst, outCount);
+  return E_OK;
 }
 
 uint32_t FillBlob(Blob* blob, const uint8_t* data, uint32_t length) {

@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
+#include "asn1/runtime/collection.h"
 #include "asn1/runtime/octets.h"
 #include "asn1/types/asn_object_identifier.h"
 #include "frame/object.h"
+#include "frame/registry.h"
 #include "quorvex/types.h"
 
 namespace qvx {
@@ -47,6 +49,18 @@ uint32_t ReadOidThrough(Get get, OidText* out) {
   if (rc != E_OK) return rc;
   return again == reported ? E_OK : E_INVALID_ARG;
 }
+
+// Items typed by an OID: the extensions of an extension list (their extnID, read through
+// IID_EXTENSION) and the attributes of an attribute set (their type, through IID_ATTRIBUTE).
+// The registry names which of the two the items are.
+uint32_t ReadItemType(IElement* item, Registry kind, OidText* out);
+// Among the items of list whose type text equals text exactly: the first index (-1 when
+// there is none) and their number. Items whose type cannot be read match nothing.
+void LocateByType(const CollectionCodec& list, Registry kind, const char* text, int32_t* outFirst, int32_t* outCount);
+// The same for the OID of registry row id; no such row: E_INVALID_ARG. Documents answer a
+// shortcut get whose type occurs more than once with E_BAD_VALUE and act on the first match
+// when they set or remove.
+uint32_t LocateById(const CollectionCodec& list, Registry registry, uint32_t id, int32_t* outFirst, int32_t* outCount);
 
 // A new module blob holding a copy of the octets; on failure data null and length 0.
 uint32_t FillBlob(Blob* blob, const uint8_t* data, uint32_t length);
