@@ -137,8 +137,10 @@ void Collection(CreatorFn collection, uint32_t iid, CreatorFn item, TagWord item
     Bytes second;
     QVX_FUZZ_CHECK_RC(EncodeExact(again, &second), "re-encoding");
     QVX_FUZZ_CHECK(first == second, "re-encoding a collection gives other octets");
-    // Removing every item from the front leaves an empty collection that still encodes.
-    while (count-- > 0) QVX_FUZZ_CHECK_RC(ac->RemoveItem(0), "RemoveItem");
+    // Removing every item (the first, then from the back) leaves an empty collection that
+    // still encodes.
+    if (count > 0) QVX_FUZZ_CHECK_RC(ac->RemoveItem(0), "RemoveItem of the first");
+    while (--count > 0) QVX_FUZZ_CHECK_RC(ac->RemoveItem(count - 1), "RemoveItem of the last");
     QVX_FUZZ_CHECK(ac->RemoveItem(0) == E_INVALID_ARG, "RemoveItem on an empty collection");
     QVX_FUZZ_CHECK_RC(EncodeExact(again, &second), "encoding an emptied collection");
     ac->Release();
