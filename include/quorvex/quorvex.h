@@ -13,6 +13,7 @@
 #include "quorvex/containers.h"
 #include "quorvex/x509.h"
 #include "quorvex/national.h"
+#include "quorvex/documents.h"
 #include "quorvex/status_info.h"
 #include "quorvex/values.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "documents/certificate_document.h"
 #include "frame/object.h"
 #include "national/dstu4145_params.h"
 #include "quorvex/ids.h"
@@ -26,7 +27,7 @@ const FactoryRow kFactory[] = {
     {KEY_AUTHORITY_KEY_IDENTIFIER, &Create<AuthorityKeyIdentifier>},
     {KEY_BASIC_CONSTRAINTS, &Create<BasicConstraints>},
     {KEY_SIGNED_CERTIFICATE_RECORD, NotBuilt},
-    {KEY_CERTIFICATE_DOCUMENT, NotBuilt},
+    {KEY_CERTIFICATE_DOCUMENT, &Create<CertificateDocument>},
     {KEY_CERTIFICATE_POLICIES, &Create<CertificatePolicies>},
     {KEY_OID_VALUE, &Create<OidValue>},
     {KEY_CERTIFICATION_REQUEST_DOCUMENT, NotBuilt},

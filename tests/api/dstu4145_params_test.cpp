@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/der_walk.h"
 #include "support/fixture.h"
 #include "support/test_host.h"
 
@@ -32,62 +33,6 @@ class Dstu4145Host : public ModuleTest {
     return rc;
   }
 };
-
-// A minimal DER walker for finding a certificate's key parameters.
-struct Tlv {
-  size_t start = 0, header = 0, length = 0;
-  size_t end() const { return start + header + length; }
-};
-
-bool ReadTlv(const Bytes& d, size_t at, size_t limit, Tlv* t) {
-  if (at + 2 > limit) return false;
-  size_t length = d[at + 1], header = 2;
-  if (length & 0x80) {
-    size_t n = length & 0x7F;
-    if (n == 0 || n > 4 || at + 2 + n > limit) return false;
-    length = 0;
-    for (size_t i = 0; i < n; ++i) length = (length << 8) | d[at + 2 + i];
-    header += n;
-  }
-  if (at + header + length > limit) return false;
-  t->start = at;
-  t->header = header;
-  t->length = length;
-  return true;
-}
-
-std::vector<Tlv> Children(const Bytes& d, const Tlv& parent) {
-  std::vector<Tlv> out;
-  for (size_t at = parent.start + parent.header; at < parent.end();) {
-    Tlv t;
-    if (!ReadTlv(d, at, parent.end(), &t)) break;
-    out.push_back(t);
-    at = t.end();
-  }
-  return out;
-}
-
-Bytes Slice(const Bytes& d, const Tlv& t) { return Bytes(d.begin() + t.start, d.begin() + t.end()); }
-
-// The subjectPublicKeyInfo algorithm identifier's OID content and parameters.
-bool KeyAlgorithm(const Bytes& cert, Bytes* oid, Bytes* params) {
-  Tlv root;
-  if (!ReadTlv(cert, 0, cert.size(), &root)) return false;
-  std::vector<Tlv> top = Children(cert, root);
-  if (top.empty()) return false;
-  std::vector<Tlv> tbs = Children(cert, top[0]);
-  if (tbs.size() < 7) return false;
-  std::vector<Tlv> spki = Children(cert, tbs[6]);
-  if (spki.empty()) return false;
-  std::vector<Tlv> alg = Children(cert, spki[0]);
-  if (alg.size() < 2) return false;
-  *oid = Bytes(cert.begin() + alg[0].start + alg[0].header, cert.begin() + alg[0].end());
-  *params = Slice(cert, alg[1]);
-  return true;
-}
-
-// Content octets of the DSTU 4145 polynomial-basis OID 1.2.804.2.1.1.1.1.3.1.1.
-const Bytes kDstuOid = {0x2A, 0x86, 0x24, 0x02, 0x01, 0x01, 0x01, 0x01, 0x03, 0x01, 0x01};
 
 TEST_F(Dstu4145Host, StandardCurvesComeFromTheCurveView) {
   TestHost host;
@@ -129,17 +74,15 @@ TEST_F(Dstu4145Host, ParametersOfTheRealCertificates) {
   ASSERT_EQ(E_OK, module_->SetHostServices(host.services()));
   int checked = 0, explicitCurves = 0, namedCurves = 0;
   for (const std::string& name : ListShared("fixtures/real/certs", ".der")) {
-    Bytes cert = ReadShared(name);
-    Bytes oid, der;
-    ASSERT_TRUE(KeyAlgorithm(cert, &oid, &der)) << name;
-    if (oid != kDstuOid) continue;  // the ECDSA certificate
+    der::Certificate c;
+    ASSERT_TRUE(der::Parse(ReadShared(name), &c)) << name;
+    if (c.keyAlgorithm != "1.2.804.2.1.1.1.1.3.1.1") continue;  // the ECDSA certificate
     ++checked;
+    const Bytes& der = c.keyParameters;
     IDstu4145Params* p = NewParams();
     ASSERT_EQ(E_OK, Decode(p, der)) << name;
     EXPECT_EQ(der, Encode(p)) << name;
-    Tlv root;
-    ReadTlv(der, 0, der.size(), &root);
-    bool hasDke = Children(der, root).size() == 2;
+    bool hasDke = der::Children(der, der::Root(der)).size() == 2;
 
     int32_t named = -1;
     ASSERT_EQ(E_OK, p->IsNamedCurve(&named));

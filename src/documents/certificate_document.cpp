@@ -1,0 +1,199 @@
+#include "documents/certificate_document.h"
+
+#include <cstring>
+
+#include "asn1/runtime/encapsulation.h"
+#include "documents/signing.h"
+#include "frame/registry_documents.h"
+#include "national/dstu4145_params.h"
+#include "x509/x509_support.h"
+
+namespace qvx {
+namespace {
+
+constexpr uint32_t kPublicKeySize = 76;
+constexpr uint32_t kMaxPublicKeyBits = kPublicKeySize * 8;
+
+// UTCTime writes two-digit years: 50..99 read back as 1950..1999, 00..49 as 2000..2049.
+bool FitsUtcTime(const Time& time) { return time.year >= 1950 && time.year <= 2049; }
+
+// Keys stored under the longer algorithm forms hold their octets in the other order.
+bool HasReversedKey(const char* oid) {
+  return std::strcmp(oid, kDstu4145PolynomialLongOid) == 0 || std::strcmp(oid, kDstu4145NormalLongOid) == 0;
+}
+
+void Reverse(uint8_t* data, uint32_t length) {
+  for (uint32_t i = 0, j = length; i + 1 < j; ++i, --j) {
+    uint8_t t = data[i];
+    data[i] = data[j - 1];
+    data[j - 1] = t;
+  }
+}
+
+}  // namespace
+
+// The whole encoding.
+
+uint32_t QVX_CALL CertificateDocument::GetEncoded(Blob* blob) {
+  if (blob == nullptr) return E_INVALID_ARG;
+  blob->data = nullptr;
+  blob->length = 0;
+  Octets encoding;
+  uint32_t rc = StoreEncoding(element(), &encoding);
+  return rc != E_OK ? rc : x509::FillBlob(blob, encoding);
+}
+
+uint32_t QVX_CALL CertificateDocument::SetEncoded(const Blob* blob) {
+  if (!x509::ValidBlob(blob)) return E_INVALID_ARG;
+  uint32_t consumed = 0;
+  return Decode(blob->data, blob->length, &consumed);
+}
+
+// Signing.
+
+uint32_t QVX_CALL CertificateDocument::Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) {
+  signing::SignedThrough<ICertificate> document(this);
+  return signing::Sign(document, key, publicRecord, usePublicRecord);
+}
+
+uint32_t QVX_CALL CertificateDocument::Verify(const uint8_t* publicRecord, int32_t, ISigningKey* key) {
+  signing::SignedThrough<ICertificate> document(this);
+  return signing::Verify(document, signing::Accepted::kAllForms, key, publicRecord);
+}
+
+// Fields.
+
+uint32_t QVX_CALL CertificateDocument::GetSerialNumber(uint8_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  uint32_t length = 0;
+  return Base::GetSerialNumber(out, &length, SERIAL_NUMBER_SIZE);
+}
+
+uint32_t QVX_CALL CertificateDocument::SetSerialNumber(const uint8_t* in) {
+  if (in == nullptr) return E_INVALID_ARG;
+  return Base::SetSerialNumber(in, SERIAL_NUMBER_SIZE);
+}
+
+uint32_t QVX_CALL CertificateDocument::SetValidity(const Time* notBefore, const Time* notAfter) {
+  if (notBefore == nullptr || notAfter == nullptr) return E_INVALID_ARG;
+  if (!FitsUtcTime(*notBefore) || !FitsUtcTime(*notAfter)) return E_INVALID_ARG;
+  return Base::SetValidity(notBefore, notAfter);
+}
+
+uint32_t QVX_CALL CertificateDocument::GetPublicKey(uint8_t* out, uint32_t* outBitCount, IDstu4145Params** outParams) {
+  if (out == nullptr || outBitCount == nullptr || outParams == nullptr) return E_INVALID_ARG;
+  std::memset(out, 0, kPublicKeySize);
+  uint32_t bits = 0;
+  uint32_t rc = Base::GetPublicKey(nullptr, &bits);
+  if (rc != E_OK) return rc;
+  if (bits > kMaxPublicKeyBits) return E_BAD_VALUE;
+  rc = Base::GetPublicKey(out, &bits);
+  if (rc != E_OK) return rc;
+  *outBitCount = bits;
+
+  Ref<IAlgorithmIdentifier> algorithm;
+  rc = GetPublicKeyAlgorithm(algorithm.out());
+  if (rc != E_OK) return rc;
+  x509::OidText oid;
+  rc = signing::AlgorithmText(algorithm.get(), &oid);
+  if (rc != E_OK) return rc;
+  if (!signing::IsAccepted(oid.text, signing::Accepted::kAllForms)) return E_BAD_VALUE;
+  int32_t hasParameters = 0;
+  rc = algorithm->HasParameters(&hasParameters);
+  if (rc != E_OK) return rc;
+  if (hasParameters == 0) return E_BAD_VALUE;
+  rc = algorithm->GetParametersAs(&Create<Dstu4145Params>, 0, IID_DSTU4145_PARAMS, reinterpret_cast<void**>(outParams));
+  if (rc != E_OK) return rc;
+  if (HasReversedKey(oid.text)) Reverse(out, (bits + 7) / 8);
+  return E_OK;
+}
+
+uint32_t QVX_CALL CertificateDocument::SetPublicKey(const uint8_t* in, uint32_t bitCount, IDstu4145Params* params) {
+  // The key comes from a 76-octet buffer.
+  if (in == nullptr || params == nullptr || bitCount > kMaxPublicKeyBits) return E_INVALID_ARG;
+  int32_t polynomial = 0;
+  uint32_t rc = params->IsPolynomialBasis(&polynomial);
+  if (rc != E_OK) return rc;
+  Ref<IAlgorithmIdentifier> algorithm;
+  rc = signing::NewAlgorithm(polynomial != 0 ? kDstu4145PolynomialOid : kDstu4145NormalOid, &algorithm);
+  if (rc != E_OK) return rc;
+  Ref<IElement> parameters;
+  rc = x509::ElementOf(params, &parameters);
+  if (rc == E_OK) rc = algorithm->SetParametersFrom(parameters.get());
+  // The certificate changes only once the new algorithm identifier is complete.
+  if (rc == E_OK) rc = Base::SetPublicKey(in, bitCount);
+  if (rc == E_OK) rc = SetPublicKeyAlgorithm(algorithm.get());
+  return rc;
+}
+
+// Extensions.
+
+uint32_t QVX_CALL CertificateDocument::GetExtension(int32_t index, IExtensionDocument** out) {
+  if (out == nullptr || !extensions().ValidIndex(index)) return E_INVALID_ARG;
+  return extensions().Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
+}
+
+uint32_t QVX_CALL CertificateDocument::FindExtensionById(uint32_t id, IExtensionDocument** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  int32_t index = -1;
+  uint32_t rc = FindExtensionIndexById(id, &index);
+  return rc != E_OK ? rc : GetExtension(index, out);
+}
+
+uint32_t QVX_CALL CertificateDocument::FindExtension(const char* oidText, IExtensionDocument** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  int32_t index = -1;
+  uint32_t rc = FindExtensionIndex(oidText, &index);
+  return rc != E_OK ? rc : GetExtension(index, out);
+}
+
+uint32_t QVX_CALL CertificateDocument::FindExtensionIndexById(uint32_t id, int32_t* outIndex) {
+  if (outIndex == nullptr) return E_INVALID_ARG;
+  return shortcuts::FindFirst(extensions(), id, outIndex);
+}
+
+uint32_t QVX_CALL CertificateDocument::AddExtension(IUnknown* extension) {
+  return InsertExtension(extension, extensions().ItemCount());
+}
+
+uint32_t QVX_CALL CertificateDocument::InsertExtension(IUnknown* extension, int32_t index) {
+  if (extension == nullptr) return E_INVALID_ARG;
+  Ref<IExtension> view;
+  uint32_t rc = extension->QueryInterface(IID_EXTENSION, view.out_void());
+  return rc != E_OK ? rc : Base::InsertExtension(extension, index);
+}
+
+uint32_t QVX_CALL CertificateDocument::RemoveExtensionById(uint32_t id) {
+  int32_t index = -1;
+  uint32_t rc = FindExtensionIndexById(id, &index);
+  return rc != E_OK ? rc : RemoveExtension(index);
+}
+
+uint32_t QVX_CALL CertificateDocument::RemoveExtensionByOid(const char* oidText) {
+  int32_t index = -1;
+  uint32_t rc = FindExtensionIndex(oidText, &index);
+  return rc != E_OK ? rc : RemoveExtension(index);
+}
+
+// The bit map shortcut moves the map itself rather than a value object.
+
+uint32_t QVX_CALL CertificateDocument::GetBitMapExtension(uint8_t* out, int32_t* outBitCount) {
+  if (out == nullptr || outBitCount == nullptr) return E_INVALID_ARG;
+  Ref<IBitMap608> map;
+  uint32_t rc = shortcuts::Get(extensions(), kCertificateShortcuts[kBitMapExtensionShortcut], map.out());
+  return rc != E_OK ? rc : map->GetMap(out, outBitCount);
+}
+
+uint32_t QVX_CALL CertificateDocument::SetBitMapExtension(const uint8_t* in, int32_t bitCount) {
+  const shortcuts::Row& row = kCertificateShortcuts[kBitMapExtensionShortcut];
+  Ref<IElement> value;
+  uint32_t valueIid = 0;
+  uint32_t rc = NewExtensionValue(row.extensionId, value.out(), &valueIid);
+  if (rc != E_OK) return rc;
+  Ref<IBitMap608> map;
+  rc = value->QueryInterface(IID_BIT_MAP_608, map.out_void());
+  if (rc == E_OK) rc = map->SetMap(in, bitCount);
+  return rc != E_OK ? rc : shortcuts::Set(*this, row, map.get());
+}
+
+}  // namespace qvx

@@ -1,0 +1,122 @@
+// The certificate as a host handles it: the certificate structure with ExtensionDocument
+// items, the whole encoding in blobs, signing and verification through the host, the public
+// key with its DSTU 4145 parameters, and shortcuts for fourteen extensions.
+#ifndef QVX_DOCUMENTS_CERTIFICATE_DOCUMENT_H
+#define QVX_DOCUMENTS_CERTIFICATE_DOCUMENT_H
+
+#include "documents/extension_shortcuts.h"
+#include "quorvex/documents.h"
+#include "x509/certificate.h"
+
+namespace qvx {
+
+// The shortcut rows in slot order: three slots each from slot 33.
+enum CertificateShortcut : int32_t {
+  kAuthorityKeyIdentifierShortcut,
+  kBasicConstraintsShortcut,
+  kCertificatePoliciesShortcut,
+  kCrlDistributionPointsShortcut,
+  kBitMapExtensionShortcut,
+  kPrivateKeyIdentifierShortcut,
+  kExtKeyUsageShortcut,
+  kIssuerAltNameShortcut,
+  kSubjectDirectoryAttributesShortcut,
+  kKeyUsageShortcut,
+  kPrivateKeyUsagePeriodShortcut,
+  kQcStatementsShortcut,
+  kSubjectAltNameShortcut,
+  kSubjectKeyIdentifierShortcut,
+};
+
+constexpr shortcuts::Row kCertificateShortcuts[] = {
+    {EXT_AUTHORITY_KEY_IDENTIFIER, shortcuts::kAbsentGivesSubjectKeyIdentifier},
+    {EXT_BASIC_CONSTRAINTS, shortcuts::kPlain},
+    {EXT_CERTIFICATE_POLICIES, shortcuts::kPlain},
+    {EXT_CRL_DISTRIBUTION_POINTS, shortcuts::kPlain},
+    {EXT_BIT_MAP, shortcuts::kPlain},
+    {EXT_SECOND_KEY_ID, shortcuts::kPlain},
+    {EXT_EXT_KEY_USAGE, shortcuts::kMarksCritical},
+    {EXT_ISSUER_ALT_NAME, shortcuts::kPlain},
+    {EXT_SUBJECT_DIRECTORY_ATTRIBUTES, shortcuts::kPlain},
+    {EXT_KEY_USAGE, shortcuts::kMarksCritical | shortcuts::kAbsentGivesCaKeyUsage},
+    {EXT_PRIVATE_KEY_USAGE_PERIOD, shortcuts::kPlain},
+    {EXT_QC_STATEMENTS, shortcuts::kPlain},
+    {EXT_SUBJECT_ALT_NAME, shortcuts::kPlain},
+    {EXT_SUBJECT_KEY_IDENTIFIER, shortcuts::kPlain},
+};
+static_assert(sizeof(kCertificateShortcuts) / sizeof(kCertificateShortcuts[0]) == kSubjectKeyIdentifierShortcut + 1,
+              "one row per shortcut triple");
+
+// The get, set and remove slots of one shortcut row.
+#define QVX_CERTIFICATE_SHORTCUT(Name, ValueInterface)                                                   \
+  uint32_t QVX_CALL Get##Name(ValueInterface** out) override {                                           \
+    return shortcuts::Get(extensions(), kCertificateShortcuts[k##Name##Shortcut], out);                  \
+  }                                                                                                      \
+  uint32_t QVX_CALL Set##Name(IUnknown* value) override {                                                \
+    return shortcuts::Set(*this, kCertificateShortcuts[k##Name##Shortcut], value);                       \
+  }                                                                                                      \
+  uint32_t QVX_CALL Remove##Name() override { return shortcuts::Remove(*this, kCertificateShortcuts[k##Name##Shortcut]); }
+
+using CertificateDocumentInterfaces =
+    Interfaces<E_NO_INTERFACE,
+               Answer<ICertificateDocument, IID_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT_2,
+                      IID_CERTIFICATE_DOCUMENT_3, IID_CERTIFICATE_DOCUMENT_4>,
+               Answer<ICertificate, IID_CERTIFICATE>>;
+
+// Slots that ICertificate shares by name and arguments (names, validity, extension count,
+// index search, removals, encoding) are the certificate's own operations.
+class CertificateDocument : public CertificateBase<CertificateDocument, CertificateDocumentInterfaces> {
+ public:
+  using Base = CertificateBase<CertificateDocument, CertificateDocumentInterfaces>;
+
+  CertificateDocument() { SetExtensionItemType(&Create<ExtensionDocument>); }
+
+  uint32_t QVX_CALL GetEncoded(Blob* blob) override;
+  uint32_t QVX_CALL SetEncoded(const Blob* blob) override;
+  uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) override;
+  uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t reserved, ISigningKey* key) override;
+  uint32_t QVX_CALL GetSerialNumber(uint8_t* out) override;
+  uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) override;
+  uint32_t QVX_CALL Reserved10(void*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved12(void*) override { return E_NOT_SUPPORTED; }
+  // Also ICertificate's: UTCTime carries the years 1950 to 2049 only.
+  uint32_t QVX_CALL SetValidity(const Time* notBefore, const Time* notAfter) override;
+  uint32_t QVX_CALL Reserved16(void*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved18(void*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL GetPublicKey(uint8_t* out, uint32_t* outBitCount, IDstu4145Params** outParams) override;
+  uint32_t QVX_CALL SetPublicKey(const uint8_t* in, uint32_t bitCount, IDstu4145Params* params) override;
+  uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) override;
+  uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) override;
+  uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) override;
+  uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) override;
+  // Also ICertificate's: the object must answer IID_EXTENSION (and be an ExtensionDocument).
+  uint32_t QVX_CALL AddExtension(IUnknown* extension) override;
+  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override;
+  uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override;
+  uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override;
+
+  QVX_CERTIFICATE_SHORTCUT(AuthorityKeyIdentifier, IKeyIdentifier)
+  QVX_CERTIFICATE_SHORTCUT(BasicConstraints, IBasicConstraints)
+  QVX_CERTIFICATE_SHORTCUT(CertificatePolicies, ICertificatePolicies)
+  QVX_CERTIFICATE_SHORTCUT(CrlDistributionPoints, ICRLDistributionPoints)
+  uint32_t QVX_CALL GetBitMapExtension(uint8_t* out, int32_t* outBitCount) override;
+  uint32_t QVX_CALL SetBitMapExtension(const uint8_t* in, int32_t bitCount) override;
+  uint32_t QVX_CALL RemoveBitMapExtension() override {
+    return shortcuts::Remove(*this, kCertificateShortcuts[kBitMapExtensionShortcut]);
+  }
+  QVX_CERTIFICATE_SHORTCUT(PrivateKeyIdentifier, IKeyIdentifier)
+  QVX_CERTIFICATE_SHORTCUT(ExtKeyUsage, IExtKeyUsage)
+  QVX_CERTIFICATE_SHORTCUT(IssuerAltName, IGeneralNames)
+  QVX_CERTIFICATE_SHORTCUT(SubjectDirectoryAttributes, ISubjectDirectoryAttributes)
+  QVX_CERTIFICATE_SHORTCUT(KeyUsage, IKeyUsage)
+  QVX_CERTIFICATE_SHORTCUT(PrivateKeyUsagePeriod, IPrivateKeyUsagePeriod)
+  QVX_CERTIFICATE_SHORTCUT(QcStatements, IQCStatements)
+  QVX_CERTIFICATE_SHORTCUT(SubjectAltName, IGeneralNames)
+  QVX_CERTIFICATE_SHORTCUT(SubjectKeyIdentifier, IKeyIdentifier)
+};
+
+#undef QVX_CERTIFICATE_SHORTCUT
+
+}  // namespace qvx
+
+#endif

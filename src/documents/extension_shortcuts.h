@@ -1,0 +1,71 @@
+// Get, set and remove shortcuts of a document's extensions by registry id, written once for
+// every document whose extension list holds ExtensionDocument objects.
+//
+// A document lists its shortcuts as a table of rows {extension id, flags} in slot order; each
+// slot function is one call of Get, Set or Remove with its row. Gets read the list; sets and
+// removes go through the document's own add and remove operations.
+#ifndef QVX_DOCUMENTS_EXTENSION_SHORTCUTS_H
+#define QVX_DOCUMENTS_EXTENSION_SHORTCUTS_H
+
+#include <stdint.h>
+
+#include "asn1/runtime/collection.h"
+#include "frame/object.h"
+#include "quorvex/x509.h"
+
+namespace qvx {
+namespace shortcuts {
+
+enum Flags : uint32_t {
+  kPlain = 0,
+  // The set makes the extension critical, whether it was found or made.
+  kMarksCritical = 1,
+  // The get of an absent extension gives the subject key identifier's value instead.
+  kAbsentGivesSubjectKeyIdentifier = 2,
+  // The get of an absent extension gives a new key usage of keyCertSign and cRLSign.
+  kAbsentGivesCaKeyUsage = 4,
+};
+
+struct Row {
+  uint32_t extensionId;
+  uint32_t flags;
+};
+
+// The typed value of the row's extension, under the registered value interface:
+// E_NOT_FOUND when absent (but see the flags), E_BAD_VALUE when it occurs more than once.
+uint32_t Get(const CollectionCodec& list, const Row& row, void** out);
+template <class I>
+uint32_t Get(const CollectionCodec& list, const Row& row, I** out) {
+  return Get(list, row, reinterpret_cast<void**>(out));
+}
+
+// The extension that is to hold value, with value's encoding already written into it: the
+// first extension of the row's type, or (outIsNew) a new one the caller adds to the list. The
+// value is encoded first: when it cannot be, nothing is changed.
+uint32_t Prepare(const CollectionCodec& list, const Row& row, IUnknown* value, Ref<IExtensionDocument>* outExtension,
+                 bool* outIsNew);
+
+// The index of the first extension of type id; E_NOT_FOUND when there is none.
+uint32_t FindFirst(const CollectionCodec& list, uint32_t id, int32_t* outIndex);
+
+// Owner is a document with extensions() (its list), AddExtension(IUnknown*) and
+// RemoveExtension(int32_t index).
+template <class Owner>
+uint32_t Set(Owner& owner, const Row& row, IUnknown* value) {
+  Ref<IExtensionDocument> extension;
+  bool isNew = false;
+  uint32_t rc = Prepare(owner.extensions(), row, value, &extension, &isNew);
+  return rc != E_OK || !isNew ? rc : owner.AddExtension(extension.get());
+}
+
+template <class Owner>
+uint32_t Remove(Owner& owner, const Row& row) {
+  int32_t index = -1;
+  uint32_t rc = FindFirst(owner.extensions(), row.extensionId, &index);
+  return rc != E_OK ? rc : owner.RemoveExtension(index);
+}
+
+}  // namespace shortcuts
+}  // namespace qvx
+
+#endif
