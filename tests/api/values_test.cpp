@@ -42,6 +42,11 @@ const FactoryCase kFactoryValues[] = {
     {KEY_OCTET_MAP_152, IID_OCTET_MAP_152, IID_OCTET_STRING},
     {KEY_OCTET_MAP_76, IID_BIT_MAP_608, IID_OCTET_STRING},
     {KEY_TIME_EXTENSION_VALUE, IID_TIME_EXTENSION_VALUE, IID_TIME},
+    {KEY_CRL_DISTRIBUTION_POINTS, IID_CRL_DISTRIBUTION_POINTS, IID_SEQUENCE_OF},
+    {KEY_CERTIFICATE_REFERENCE, IID_CERTIFICATE_REFERENCE, IID_NAME},
+    {KEY_SUBJECT_DIRECTORY_ATTRIBUTES, IID_SUBJECT_DIRECTORY_ATTRIBUTES, IID_ATTRIBUTES},
+    {KEY_SUBJECT_DIRECTORY_ATTRIBUTES, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2, IID_SEQUENCE_OF},
+    {KEY_INFO_ACCESS_SYNTAX, IID_INFO_ACCESS, IID_SEQUENCE_OF},
 };
 
 TEST_F(Values, FactoryClassesAnswerTheirOwnIds) {
@@ -119,6 +124,30 @@ TEST_F(Values, ExtensionValuesAHostBuilds) {
     element->Release();
     value->Release();
   }
+}
+
+TEST_F(Values, UrlsAndNationalCodes) {
+  ICRLDistributionPoints* points = Create<ICRLDistributionPoints>(KEY_CRL_DISTRIBUTION_POINTS, IID_CRL_DISTRIBUTION_POINTS);
+  ASSERT_EQ(E_OK, points->AddUrl("http://czo.gov.ua/download/crls/CZO-2020-Full.crl"));
+  uint32_t length = 0;
+  ASSERT_EQ(E_OK, points->GetUrl(0, nullptr, &length));
+  std::string url(length + 1, '#');
+  ASSERT_EQ(E_OK, points->GetUrl(0, &url[0], &length));
+  EXPECT_STREQ("http://czo.gov.ua/download/crls/CZO-2020-Full.crl", url.c_str());
+  points->Release();
+
+  ISubjectDirectoryAttributes* attributes =
+      Create<ISubjectDirectoryAttributes>(KEY_SUBJECT_DIRECTORY_ATTRIBUTES, IID_SUBJECT_DIRECTORY_ATTRIBUTES);
+  ASSERT_EQ(E_OK, attributes->SetCode2(u"12345678"));
+  Blob blob = {0, nullptr};
+  ASSERT_EQ(E_OK, attributes->GetEncoded(&blob));
+  EXPECT_EQ(ToHex(Hex("30 1C 30 1A 06 0C 2A 86 24 02 01 01 01 0B 01 04 02 01 31 0A 13 08 31 32 33 34 35 36 37 38")),
+            ToHex(Bytes(blob.data, blob.data + blob.length)));
+  module_->FreeBlob(&blob);
+  char16_t code[13] = {};
+  EXPECT_EQ(E_OK, attributes->GetCode2(code));
+  EXPECT_EQ(std::u16string(u"12345678"), code);
+  attributes->Release();
 }
 
 TEST_F(Values, OctetsDocumentBlobsAreTheModules) {
