@@ -9,6 +9,7 @@
 #include "asn1/types/asn_any.h"
 #include "asn1/types/asn_object_identifier.h"
 #include "quorvex/x509.h"
+#include "x509/x509_support.h"
 
 namespace qvx {
 
@@ -26,11 +27,7 @@ class AttributeBase : public Structure<Self, Map> {
 
   uint32_t QVX_CALL GetType(char* out, uint32_t* outLength) override { return type_.GetText(out, outLength); }
   uint32_t QVX_CALL SetType(const char* text) override { return type_.SetText(text); }
-  uint32_t QVX_CALL GetValueCount(int32_t* out) override {
-    if (out == nullptr) return E_INVALID_ARG;
-    *out = values_.ItemCount();
-    return E_OK;
-  }
+  uint32_t QVX_CALL GetValueCount(int32_t* out) override { return x509::CountOut(values_, out); }
   uint32_t QVX_CALL GetValueAs(int32_t index, CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
     if (out == nullptr || !values_.ValidIndex(index)) return E_INVALID_ARG;
     return ValueAt(index).GetAs(creator, tag, iid, out);
@@ -102,23 +99,15 @@ class AttributeSet
  public:
   AttributeSet() { this->SetItemKind(&Create<ItemClass>, 0); }
 
-  uint32_t QVX_CALL GetCount(int32_t* out) override {
-    if (out == nullptr) return E_INVALID_ARG;
-    *out = this->ItemCount();
-    return E_OK;
-  }
+  uint32_t QVX_CALL GetCount(int32_t* out) override { return x509::CountOut(*this, out); }
   uint32_t QVX_CALL GetAttribute(int32_t index, IAttribute** out) override {
-    if (out == nullptr || !this->ValidIndex(index)) return E_INVALID_ARG;
-    return this->Item(index)->QueryInterface(IID_ATTRIBUTE, reinterpret_cast<void**>(out));
+    return x509::ItemOut(*this, index, IID_ATTRIBUTE, reinterpret_cast<void**>(out));
   }
   uint32_t QVX_CALL FindAttribute(const char* typeText, int32_t occurrence, IAttribute** out) override {
     return FindAttributeIn(*this, typeText, occurrence, out);
   }
   uint32_t QVX_CALL AddAttribute(IUnknown* attribute) override {
-    if (attribute == nullptr) return E_INVALID_ARG;
-    Ref<IElement> element;
-    uint32_t rc = attribute->QueryInterface(IID_ELEMENT, element.out_void());
-    return rc != E_OK ? rc : this->InsertChecked(element.get(), this->ItemCount());
+    return x509::InsertObject(*this, attribute, this->ItemCount());
   }
   uint32_t QVX_CALL RemoveAttribute(int32_t index) override { return this->RemoveAt(index); }
   uint32_t QVX_CALL Clear() override { return this->ClearItems(); }

@@ -25,6 +25,7 @@
 #include "x509/algorithm_identifier.h"
 #include "x509/extension.h"
 #include "x509/name.h"
+#include "x509/x509_support.h"
 
 namespace qvx {
 
@@ -124,14 +125,9 @@ class CertificateBase : public Structure<Self, Map> {
     return SetUniqueId(subjectUniqueId_, data, bitCount);
   }
   uint32_t QVX_CALL RemoveSubjectUniqueId() override { return RemoveUniqueId(subjectUniqueId_); }
-  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override {
-    if (out == nullptr) return E_INVALID_ARG;
-    *out = extensions_.ItemCount();
-    return E_OK;
-  }
+  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return x509::CountOut(extensions_, out); }
   uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) override {
-    if (out == nullptr || !extensions_.ValidIndex(index)) return E_INVALID_ARG;
-    return extensions_.Item(index)->QueryInterface(IID_EXTENSION, reinterpret_cast<void**>(out));
+    return x509::ItemOut(extensions_, index, IID_EXTENSION, reinterpret_cast<void**>(out));
   }
   uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) override {
     if (out == nullptr) return E_INVALID_ARG;
@@ -145,10 +141,7 @@ class CertificateBase : public Structure<Self, Map> {
   // Only items of the list's item type are taken (Extension, or ExtensionDocument in a document).
   uint32_t QVX_CALL AddExtension(IUnknown* extension) override { return InsertExtension(extension, extensions_.ItemCount()); }
   uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override {
-    if (extension == nullptr) return E_INVALID_ARG;
-    Ref<IElement> element;
-    uint32_t rc = extension->QueryInterface(IID_ELEMENT, element.out_void());
-    return rc != E_OK ? rc : extensions_.InsertChecked(element.get(), index);
+    return x509::InsertObject(extensions_, extension, index);
   }
   uint32_t QVX_CALL RemoveExtension(int32_t index) override { return extensions_.RemoveAt(index); }
   uint32_t QVX_CALL RemoveAllExtensions() override { return extensions_.ClearItems(); }

@@ -44,15 +44,10 @@ uint32_t QVX_CALL ExtensionDocument::SetValueBlob(const Blob* blob) {
   return extnValue_.SetBytes(blob->data, blob->length);
 }
 
-uint32_t QVX_CALL Extensions::GetCount(int32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  *out = ItemCount();
-  return E_OK;
-}
+uint32_t QVX_CALL Extensions::GetCount(int32_t* out) { return x509::CountOut(*this, out); }
 
 uint32_t QVX_CALL Extensions::GetExtension(int32_t index, IExtensionDocument** out) {
-  if (out == nullptr || !ValidIndex(index)) return E_INVALID_ARG;
-  return Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
+  return x509::ItemOut(*this, index, IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
 }
 
 uint32_t QVX_CALL Extensions::InsertExtension(int32_t index, uint32_t typeId, int32_t critical, IUnknown* value) {
@@ -63,9 +58,7 @@ uint32_t QVX_CALL Extensions::InsertExtension(int32_t index, uint32_t typeId, in
   extension->SetCritical(critical);
   rc = extension->SetTypedValue(value);
   if (rc != E_OK) return rc;
-  Ref<IElement> element;
-  rc = x509::ElementOf(extension.get(), &element);
-  return rc != E_OK ? rc : InsertChecked(element.get(), index);
+  return x509::InsertObject(*this, extension.get(), index);
 }
 
 }  // namespace qvx

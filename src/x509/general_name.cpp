@@ -97,11 +97,7 @@ uint32_t QVX_CALL GeneralName::SetName(int32_t kind, const char16_t* text) {
   return rc != E_OK ? rc : Select(name.get());
 }
 
-uint32_t QVX_CALL GeneralNames::GetCount(int32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  *out = ItemCount();
-  return E_OK;
-}
+uint32_t QVX_CALL GeneralNames::GetCount(int32_t* out) { return x509::CountOut(*this, out); }
 
 uint32_t QVX_CALL GeneralNames::GetName(int32_t index, int32_t* kind, char* text, int32_t* length) {
   if (kind == nullptr || length == nullptr || !ValidIndex(index)) return E_INVALID_ARG;

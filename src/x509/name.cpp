@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "x509/x509_support.h"
+
 namespace qvx {
 namespace {
 
@@ -143,15 +145,10 @@ const Utf16Text* AttributeTypeAndValue::ValueText() const {
   return nullptr;
 }
 
-uint32_t QVX_CALL RelativeDistinguishedName::GetCount(int32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  *out = ItemCount();
-  return E_OK;
-}
+uint32_t QVX_CALL RelativeDistinguishedName::GetCount(int32_t* out) { return x509::CountOut(*this, out); }
 
 uint32_t QVX_CALL RelativeDistinguishedName::GetItem(int32_t index, IAttributeTypeAndValue** out) {
-  if (out == nullptr || !ValidIndex(index)) return E_INVALID_ARG;
-  return Item(index)->QueryInterface(IID_ATTRIBUTE_TYPE_AND_VALUE, reinterpret_cast<void**>(out));
+  return x509::ItemOut(*this, index, IID_ATTRIBUTE_TYPE_AND_VALUE, reinterpret_cast<void**>(out));
 }
 
 uint32_t QVX_CALL RelativeDistinguishedName::SetSingle(IAttributeTypeAndValue* attribute) {

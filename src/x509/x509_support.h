@@ -26,6 +26,25 @@ T* InstanceOf(IElement* element) {
 // The element view of an object given through any of its interfaces.
 uint32_t ElementOf(IUnknown* object, Ref<IElement>* out);
 
+// The list operations every collection interface of these classes is made of.
+inline uint32_t CountOut(const CollectionCodec& list, int32_t* out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  *out = list.ItemCount();
+  return E_OK;
+}
+// The item at index queried for iid; a bad index: E_INVALID_ARG.
+inline uint32_t ItemOut(const CollectionCodec& list, int32_t index, uint32_t iid, void** out) {
+  if (out == nullptr || !list.ValidIndex(index)) return E_INVALID_ARG;
+  return list.Item(index)->QueryInterface(iid, out);
+}
+// The element view of object inserted before index (the count appends), when it is of the
+// list's item type.
+inline uint32_t InsertObject(CollectionCodec& list, IUnknown* object, int32_t index) {
+  Ref<IElement> element;
+  uint32_t rc = ElementOf(object, &element);
+  return rc != E_OK ? rc : list.InsertChecked(element.get(), index);
+}
+
 // An OID's dotted text in a buffer of the size the lookups of the library use.
 struct OidText {
   static constexpr uint32_t kCapacity = 256;  // octets, terminator included
