@@ -125,6 +125,8 @@ std::unique_ptr<SigningKey> SigningKey::FromPublic(const CurveChoice& curve, con
   return std::unique_ptr<SigningKey>(new SigningKey(state.release()));
 }
 
+const uint8_t* Dke1WorkingForm() { return kDke1Working; }
+
 SigningKey::SigningKey(State* state) : state_(state) {}
 
 SigningKey::~SigningKey() { delete state_; }

@@ -1,34 +1,52 @@
-// qvx: the command-line host of the library.
+// qvx: the command-line host of the library. It uses only the public headers and the three
+// exports, as any host does, with the reference host for digests and signatures.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "quorvex/quorvex.h"
-
-using namespace qvx;
+#include "commands.h"
 
 namespace {
 
-int Demo() {
-  if (QvxInitialize() != E_OK) {
-    std::fprintf(stderr, "qvx: the library did not initialise\n");
-    return 1;
-  }
-  IModule* module = nullptr;
-  QvxGetInterface(&module);
-  uint32_t version = 0;
-  module->GetVersion(&version);
-  int32_t live = 0;
-  module->GetObjectCount(&live);
-  std::printf("Quorvex %u.%u loaded; live objects: %d\n", version >> 8, version & 0xFF, live);
-  module->Release();
-  QvxFinalize();
-  return 0;
+const char kUsage[] =
+    "usage:\n"
+    "  qvx inspect [--json] FILE...        print every field of each document\n"
+    "  qvx roundtrip FILE...               decode and re-encode; report byte-identical or the first difference\n"
+    "  qvx verify CERT [--issuer ISSUER]   check a certificate's signature (self-signed without --issuer)\n"
+    "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
+    "Files are DER or PEM.\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "demo") == 0) return Demo();
-  std::fprintf(stderr, "usage: qvx demo\n");
-  return 2;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage();
+  std::string command = args[0];
+  args.erase(args.begin());
+  bool json = false;
+  std::string issuer;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--issuer" && i + 1 < args.size()) {
+      issuer = args[++i];
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
+  if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
+  if (command == "verify" && rest.size() == 1) return qvxtool::Verify(rest[0], issuer);
+  if (command == "demo" && rest.size() <= 1) return qvxtool::Demo(rest.empty() ? std::string() : rest[0], json);
+  return Usage();
 }

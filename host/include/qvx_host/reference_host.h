@@ -96,6 +96,10 @@ class SigningKey final : public qvx::ISigningKey {
   State* state_;
 };
 
+// The default substitution box of the national PKI (DKE 1) in the library's 64-octet working
+// form: the digest parameters keys hand out when their parameters carry no box.
+const uint8_t* Dke1WorkingForm();
+
 // The 76-octet public record for a compressed public point on a curve, after checking that
 // the point decompresses onto the curve.
 uint32_t MakePublicRecord(const CurveChoice& curve, const uint8_t* point, size_t length, uint8_t* out);

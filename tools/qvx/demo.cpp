@@ -1,0 +1,227 @@
+// qvx demo: a small PKI made from nothing, signed for real by the reference host.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "commands.h"
+#include "inspect.h"
+#include "quorvex/documents.h"
+#include "qvx_host/reference_host.h"
+#include "text.h"
+#include "verify.h"
+
+using namespace qvx;
+
+namespace qvxtool {
+namespace {
+
+// The named curve of the demo: polynomial basis, index 6 (m = 257).
+constexpr int32_t kBasis = 1;
+constexpr int32_t kCurve = 6;
+
+Time UtcNow(int addYears) {
+  std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  Time t = {};
+  t.year = static_cast<uint16_t>(parts.tm_year + 1900 + addYears);
+  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
+  t.day = static_cast<uint16_t>(parts.tm_mday == 29 && parts.tm_mon == 1 ? 28 : parts.tm_mday);
+  t.hour = static_cast<uint16_t>(parts.tm_hour);
+  t.minute = static_cast<uint16_t>(parts.tm_min);
+  t.second = static_cast<uint16_t>(parts.tm_sec);
+  return t;
+}
+
+struct Step {
+  uint32_t rc = E_OK;
+  std::string what;
+  // Records the first failure.
+  bool operator()(uint32_t code, const char* action) {
+    if (rc == E_OK && code != E_OK) {
+      rc = code;
+      what = action;
+    }
+    return rc == E_OK;
+  }
+};
+
+struct Party {
+  std::string file;
+  std::u16string subject;
+  std::unique_ptr<qvx_host::SigningKey> key;
+  uint8_t publicRecord[PUBLIC_RECORD_SIZE] = {};
+  uint8_t keyId[KEY_IDENTIFIER_SIZE] = {};
+};
+
+// Builds one certificate for `subject`, issued by `issuer` (itself for the CA), and signs it.
+uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, uint8_t serialLast,
+                          Held<ICertificateDocument>* out, std::string* failed) {
+  Step step;
+  Held<ICertificateDocument> doc;
+  step(s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &doc), "creating the certificate");
+  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+  serial[SERIAL_NUMBER_SIZE - 2] = 0x51;
+  serial[SERIAL_NUMBER_SIZE - 1] = serialLast;
+  if (step.rc == E_OK) step(doc->SetSerialNumber(serial), "setting the serial number");
+  if (step.rc == E_OK) step(doc->SetIssuer(issuer.subject.c_str()), "setting the issuer");
+  if (step.rc == E_OK) step(doc->SetSubject(subject.subject.c_str()), "setting the subject");
+  Time from = UtcNow(0), to = UtcNow(ca ? 10 : 2);
+  if (step.rc == E_OK) step(doc->SetValidity(&from, &to), "setting the validity");
+
+  Held<IDstu4145Params> params;
+  if (step.rc == E_OK) step(s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params), "creating the parameters");
+  if (step.rc == E_OK) step(params->SetNamedCurve(kBasis, kCurve, qvx_host::Dke1WorkingForm()), "choosing the curve");
+  if (step.rc == E_OK) step(doc->SetPublicKey(subject.publicRecord, 8 * 33, params.get()), "setting the public key");
+
+  Held<IKeyUsage> usage;
+  if (step.rc == E_OK) step(s.Create(KEY_KEY_USAGE, IID_KEY_USAGE, &usage), "creating the key usage");
+  if (step.rc == E_OK) {
+    step(usage->SetUsage(ca ? KEY_USAGE_KEY_CERT_SIGN | KEY_USAGE_CRL_SIGN
+                            : KEY_USAGE_DIGITAL_SIGNATURE | KEY_USAGE_NON_REPUDIATION),
+         "setting the key usage");
+  }
+  if (step.rc == E_OK) step(doc->SetKeyUsage(usage.get()), "adding the key usage");
+  Held<IBasicConstraints> constraints;
+  if (step.rc == E_OK) step(s.Create(KEY_BASIC_CONSTRAINTS, IID_BASIC_CONSTRAINTS, &constraints), "creating the basic constraints");
+  if (step.rc == E_OK) step(constraints->SetCA(ca ? 1 : 0), "marking the CA or not");
+  if (step.rc == E_OK && ca) step(constraints->SetPathLength(0), "setting the path length");
+  if (step.rc == E_OK) step(doc->SetBasicConstraints(constraints.get()), "adding the basic constraints");
+  Held<IKeyIdentifier> subjectId, authorityId;
+  if (step.rc == E_OK) step(s.Create(KEY_SUBJECT_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &subjectId), "creating the key identifier");
+  if (step.rc == E_OK) step(subjectId->SetKeyIdentifier(subject.keyId), "setting the key identifier");
+  if (step.rc == E_OK) step(doc->SetSubjectKeyIdentifier(subjectId.get()), "adding the subject key identifier");
+  if (step.rc == E_OK) step(s.Create(KEY_AUTHORITY_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &authorityId), "creating the key identifier");
+  if (step.rc == E_OK) step(authorityId->SetKeyIdentifier(issuer.keyId), "setting the key identifier");
+  if (step.rc == E_OK) step(doc->SetAuthorityKeyIdentifier(authorityId.get()), "adding the authority key identifier");
+  if (!ca) {
+    Held<ICertificatePolicies> policies;
+    if (step.rc == E_OK) step(s.Create(KEY_CERTIFICATE_POLICIES, IID_CERTIFICATE_POLICIES, &policies), "creating the policies");
+    if (step.rc == E_OK) step(policies->AddPolicy("1.2.804.2.1.1.1.2.2"), "adding a policy");
+    if (step.rc == E_OK) step(doc->SetCertificatePolicies(policies.get()), "adding the policies");
+    Held<ICRLDistributionPoints> points;
+    if (step.rc == E_OK) step(s.Create(KEY_CRL_DISTRIBUTION_POINTS, IID_CRL_DISTRIBUTION_POINTS, &points), "creating the distribution points");
+    if (step.rc == E_OK) step(points->AddUrl("http://ca.example.invalid/demo.crl"), "adding a distribution point");
+    if (step.rc == E_OK) step(doc->SetCrlDistributionPoints(points.get()), "adding the distribution points");
+  }
+  if (step.rc == E_OK) step(doc->Sign(nullptr, 0, issuer.key.get()), "signing");
+  if (step.rc != E_OK) {
+    *failed = step.what;
+    return step.rc;
+  }
+  *out->out() = doc.get();
+  doc->AddRef();
+  return E_OK;
+}
+
+bool MakeParty(Session& s, Party* p, const char* file, const char16_t* subject) {
+  p->file = file;
+  p->subject = subject;
+  uint32_t rc = E_OK;
+  p->key = qvx_host::SigningKey::Generate(qvx_host::CurveChoice::Named(kBasis, kCurve), qvx_host::KeyOptions(), &rc);
+  if (!p->key) {
+    std::fprintf(stderr, "qvx demo: no key: %s\n", ResultText(rc).c_str());
+    return false;
+  }
+  p->key->GetPublicRecord(p->publicRecord);
+  // The key identifier: the digest of the public key as an OCTET STRING, by the module.
+  rc = s.module()->DigestOctetString(p->publicRecord, 33, qvx_host::Dke1WorkingForm(), p->keyId);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "qvx demo: key identifier: %s\n", ResultText(rc).c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Demo(const std::string& dirArgument, bool json) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path dir = dirArgument;
+  if (dir.empty()) {
+    std::random_device random;
+    dir = fs::temp_directory_path(ec) / ("qvx-demo-" + std::to_string(random() % 1000000));
+  }
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "qvx demo: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  Session s;
+  if (!s.ok()) {
+    std::fprintf(stderr, "qvx demo: the library did not initialise\n");
+    return 1;
+  }
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  uint32_t version = 0;
+  s.module()->GetVersion(&version);
+  if (!json) {
+    std::printf("Quorvex %u.%u demo: a CA and a user certificate, made from nothing.\n", version >> 8, version & 0xFF);
+    std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
+                kBasis, kCurve);
+    std::printf("the reference host; the library itself does no cryptography. Keys are fresh each run.\n\n");
+  }
+
+  Party ca, user;
+  if (!MakeParty(s, &ca, "ca.der", u"CN=Quorvex Demo CA;O=Quorvex Demo;L=Kyiv;C=UA") ||
+      !MakeParty(s, &user, "user.der", u"CN=Тарас Шевченко;O=Quorvex Demo;L=Київ;C=UA")) {
+    return 1;
+  }
+  Held<ICertificateDocument> caCert, userCert;
+  std::string failed;
+  uint32_t rc = BuildCertificate(s, ca, ca, true, 1, &caCert, &failed);
+  if (rc == E_OK) rc = BuildCertificate(s, user, ca, false, 2, &userCert, &failed);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "qvx demo: %s: %s\n", failed.c_str(), ResultText(rc).c_str());
+    return 1;
+  }
+
+  struct Written {
+    Party* party;
+    ICertificateDocument* doc;
+  } written[] = {{&ca, caCert.get()}, {&user, userCert.get()}};
+  IssuerKey caKey;
+  std::string step;
+  rc = ReadIssuerKey(caCert.get(), &caKey, &step);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "qvx demo: %s: %s\n", step.c_str(), ResultText(rc).c_str());
+    return 1;
+  }
+  int status = 0;
+  Node root;
+  for (const Written& w : written) {
+    Bytes der;
+    rc = EncodeCertificate(s, w.doc, &der);
+    std::string path = (dir / w.party->file).string();
+    std::string error;
+    if (rc != E_OK || !WriteFile(path, der, &error)) {
+      std::fprintf(stderr, "qvx demo: %s: %s\n", path.c_str(), rc != E_OK ? ResultText(rc).c_str() : error.c_str());
+      return 1;
+    }
+    uint32_t verified = VerifyWith(w.doc, caKey);
+    if (verified != E_OK) status = 1;
+    Node& item = root.AddGroup(w.party->file == "ca.der" ? "ca" : "user", path);
+    item.Add("file", "File", path);
+    item.AddNumber("octets", "Octets", static_cast<long long>(der.size()));
+    item.Add("signature", "Signature", verified == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(verified));
+    DescribeCertificate(s, w.doc, &item);
+  }
+  if (json) {
+    std::fputs(RenderJson(root).c_str(), stdout);
+  } else {
+    std::fputs(RenderText(root).c_str(), stdout);
+    std::printf("\nWritten to %s. Inspect your own file with: qvx inspect FILE\n", dir.string().c_str());
+  }
+  return status;
+}
+
+}  // namespace qvxtool

@@ -1,0 +1,149 @@
+// qvx inspect, roundtrip and verify: documents read from files.
+#include <cstdio>
+
+#include "commands.h"
+#include "inspect.h"
+#include "quorvex/documents.h"
+#include "text.h"
+#include "verify.h"
+
+using namespace qvx;
+
+namespace qvxtool {
+namespace {
+
+// Reads and decodes one file; prints the one-line error and returns null on failure.
+const DocumentKind* Load(Session& s, const std::string& path, Held<IUnknown>* doc, Input* input) {
+  std::string error;
+  if (!ReadInput(path, input, &error)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return nullptr;
+  }
+  if (input->der.empty()) {
+    std::fprintf(stderr, "%s: empty file\n", path.c_str());
+    return nullptr;
+  }
+  uint32_t code = E_OK;
+  const DocumentKind* kind = Detect(s, input->der, doc, &code);
+  if (kind == nullptr) {
+    std::fprintf(stderr, "%s: not a supported document or does not decode: %s\n", path.c_str(),
+                 ResultText(code).c_str());
+  }
+  return kind;
+}
+
+bool Start(Session& s, const char* command) {
+  if (s.ok()) return true;
+  std::fprintf(stderr, "qvx %s: the library did not initialise\n", command);
+  return false;
+}
+
+}  // namespace
+
+int Inspect(const std::vector<std::string>& files, bool json) {
+  Session s;
+  if (!Start(s, "inspect")) return 1;
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  int status = 0;
+  Node root;
+  for (const std::string& path : files) {
+    Held<IUnknown> doc;
+    Input input;
+    const DocumentKind* kind = Load(s, path, &doc, &input);
+    if (kind == nullptr) {
+      status = 1;
+      continue;
+    }
+    Node& item = root.AddGroup(path, path);
+    item.Add("file", "File", path);
+    item.Add("kind", "Kind", kind->name);
+    item.Add("format", "Format", input.pemLabel.empty() ? "DER" : "PEM (" + input.pemLabel + ")");
+    item.AddNumber("octets", "Octets", static_cast<long long>(input.der.size()));
+    uint32_t rc = kind->describe(s, doc.get(), &item);
+    if (rc != E_OK) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), ResultText(rc).c_str());
+      status = 1;
+    }
+  }
+  std::fputs(json ? RenderJson(files.size() == 1 && !root.children.empty() ? root.children[0] : root).c_str()
+                  : RenderText(root).c_str(),
+             stdout);
+  return status;
+}
+
+int Roundtrip(const std::vector<std::string>& files) {
+  Session s;
+  if (!Start(s, "roundtrip")) return 1;
+  int status = 0;
+  for (const std::string& path : files) {
+    Held<IUnknown> doc;
+    Input input;
+    const DocumentKind* kind = Load(s, path, &doc, &input);
+    if (kind == nullptr) {
+      status = 1;
+      continue;
+    }
+    Bytes again;
+    uint32_t rc = kind->encode(s, doc.get(), &again);
+    if (rc != E_OK) {
+      std::fprintf(stderr, "%s: does not re-encode: %s\n", path.c_str(), ResultText(rc).c_str());
+      status = 1;
+      continue;
+    }
+    size_t common = std::min(again.size(), input.der.size());
+    size_t at = 0;
+    while (at < common && again[at] == input.der[at]) ++at;
+    if (at == common && again.size() == input.der.size()) {
+      std::printf("%s: %s, %zu octets, byte-identical\n", path.c_str(), kind->name, again.size());
+    } else {
+      std::printf("%s: %s, differs at offset %zu (%zu octets in, %zu out)\n", path.c_str(), kind->name, at,
+                  input.der.size(), again.size());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int Verify(const std::string& certificate, const std::string& issuerPath) {
+  Session s;
+  if (!Start(s, "verify")) return 1;
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  Held<IUnknown> doc, issuerDoc;
+  Input input, issuerInput;
+  const DocumentKind* kind = Load(s, certificate, &doc, &input);
+  if (kind == nullptr) return 1;
+  if (std::string(kind->name) != "certificate") {
+    std::fprintf(stderr, "%s: a %s, not a certificate\n", certificate.c_str(), kind->name);
+    return 1;
+  }
+  bool selfSigned = issuerPath.empty();
+  if (!selfSigned) {
+    const DocumentKind* issuerKind = Load(s, issuerPath, &issuerDoc, &issuerInput);
+    if (issuerKind == nullptr) return 1;
+    if (std::string(issuerKind->name) != "certificate") {
+      std::fprintf(stderr, "%s: a %s, not a certificate\n", issuerPath.c_str(), issuerKind->name);
+      return 1;
+    }
+  }
+  ICertificateDocument* subject = static_cast<ICertificateDocument*>(doc.get());
+  ICertificateDocument* issuer = static_cast<ICertificateDocument*>(selfSigned ? doc.get() : issuerDoc.get());
+  IssuerKey key;
+  std::string step;
+  uint32_t rc = ReadIssuerKey(issuer, &key, &step);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "%s: %s: %s\n", selfSigned ? certificate.c_str() : issuerPath.c_str(), step.c_str(),
+                 ResultText(rc).c_str());
+    return 1;
+  }
+  rc = VerifyWith(subject, key);
+  std::printf("%s: signature %s\n", certificate.c_str(), rc == E_OK ? "valid" : "INVALID");
+  std::printf("  signed by   %s\n", selfSigned ? "itself (self-signed)" : issuerPath.c_str());
+  std::printf("  issuer key  DSTU 4145, %s\n", key.curve.c_str());
+  std::printf("  checked     GOST 34.311-95 digest of the to-be-signed octets, DSTU 4145 signature\n");
+  if (rc != E_OK) std::printf("  result      %s\n", ResultText(rc).c_str());
+  return rc == E_OK ? 0 : 1;
+}
+
+}  // namespace qvxtool

@@ -1,0 +1,33 @@
+// Reading documents through the library's typed interfaces into a report.
+#ifndef QVX_TOOL_INSPECT_H
+#define QVX_TOOL_INSPECT_H
+
+#include <string>
+
+#include "input.h"
+#include "report.h"
+#include "session.h"
+
+namespace qvxtool {
+
+// A kind of document qvx knows: how to decode it, re-encode it and describe it.
+struct DocumentKind {
+  const char* name;  // "certificate"
+  // Decodes der into a new document; its code on failure.
+  uint32_t (*decode)(Session& session, const Bytes& der, Held<qvx::IUnknown>* out);
+  uint32_t (*encode)(Session& session, qvx::IUnknown* document, Bytes* out);
+  uint32_t (*describe)(Session& session, qvx::IUnknown* document, Node* out);
+};
+
+// The kinds in the order detection tries them.
+const DocumentKind* DocumentKinds(size_t* count);
+
+// Finds the first kind that decodes der; null (with the first kind's code) when none does.
+const DocumentKind* Detect(Session& session, const Bytes& der, Held<qvx::IUnknown>* out, uint32_t* code);
+
+uint32_t EncodeCertificate(Session& session, qvx::IUnknown* document, Bytes* out);
+uint32_t DescribeCertificate(Session& session, qvx::IUnknown* document, Node* out);
+
+}  // namespace qvxtool
+
+#endif
