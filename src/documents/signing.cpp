@@ -10,7 +10,7 @@
 namespace qvx {
 namespace signing {
 
-uint32_t AlgorithmOfKey(ISigningKey* key, const char** outOid) {
+QVX_FOREIGN_CALLS uint32_t AlgorithmOfKey(ISigningKey* key, const char** outOid) {
   if (key == nullptr) return E_INVALID_ARG;
   int32_t kind = 0;
   uint32_t rc = key->GetKind(&kind);
@@ -35,7 +35,7 @@ KeyRecords::~KeyRecords() {
   host::Wipe(hashParameters, sizeof hashParameters);
 }
 
-uint32_t KeyRecords::Load(ISigningKey* signingKey) {
+QVX_FOREIGN_CALLS uint32_t KeyRecords::Load(ISigningKey* signingKey) {
   if (signingKey == nullptr) return E_INVALID_ARG;
   return signingKey->GetKeyRecords(domain, key, hashParameters);
 }
@@ -62,7 +62,7 @@ CipherRecords::~CipherRecords() {
   host::Wipe(agreementParameters, sizeof agreementParameters);
 }
 
-uint32_t CipherRecords::Load(ISigningKey* signingKey) {
+QVX_FOREIGN_CALLS uint32_t CipherRecords::Load(ISigningKey* signingKey) {
   if (signingKey == nullptr) return E_INVALID_ARG;
   return signingKey->GetCipherRecords(domain, key, cipherParameters, agreementParameters);
 }

@@ -26,39 +26,40 @@ void SetServices(HostServices* services) { g_services = services; }
 const uint8_t* StartingVector() { return kStartingVector; }
 const uint8_t* DefaultDigestParameters() { return kDefaultDigestParameters; }
 
-uint32_t Digest(const uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* outDigest) {
+QVX_FOREIGN_CALLS uint32_t Digest(const uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* outDigest) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->Digest(data, length, parameters, kStartingVector, outDigest));
 }
 
-uint32_t DigestBegin(const uint8_t* parameters, uint32_t* state) {
+QVX_FOREIGN_CALLS uint32_t DigestBegin(const uint8_t* parameters, uint32_t* state) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->DigestBegin(parameters, kStartingVector, state));
 }
 
-uint32_t DigestUpdate(const uint8_t* data, uint32_t length, uint32_t* state) {
+QVX_FOREIGN_CALLS uint32_t DigestUpdate(const uint8_t* data, uint32_t length, uint32_t* state) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->DigestUpdate(data, length, state));
 }
 
-uint32_t DigestEnd(uint8_t* outDigest, uint32_t* state) {
+QVX_FOREIGN_CALLS uint32_t DigestEnd(uint8_t* outDigest, uint32_t* state) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->DigestEnd(outDigest, state));
 }
 
-uint32_t Sign(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
-              uint8_t* outSignature) {
+QVX_FOREIGN_CALLS uint32_t Sign(const uint8_t* digest, const uint8_t* domain, const uint8_t* key,
+                                 const uint8_t* publicRecord, uint8_t* outSignature) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->Sign(digest, domain, key, publicRecord, outSignature));
 }
 
-uint32_t Verify(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
-                const uint8_t* signature) {
+QVX_FOREIGN_CALLS uint32_t Verify(const uint8_t* digest, const uint8_t* domain, const uint8_t* key,
+                                   const uint8_t* publicRecord, const uint8_t* signature) {
   if (g_services == nullptr) return E_HOST_FAILED;
   return Result(g_services->Verify(digest, domain, key, publicRecord, signature));
 }
 
-uint32_t GetStandardCurve(int32_t polynomialBasis, int32_t index, uint8_t* outParams, uint8_t* outPointAndOrder) {
+QVX_FOREIGN_CALLS uint32_t GetStandardCurve(int32_t polynomialBasis, int32_t index, uint8_t* outParams,
+                                           uint8_t* outPointAndOrder) {
   ICurveView* view = CurveViewOf(g_services);
   if (view == nullptr) return E_HOST_FAILED;
   return view->GetStandardCurve(polynomialBasis, index, outParams, outPointAndOrder) != 0 ? E_OK : E_HOST_FAILED;

@@ -7,6 +7,15 @@
 
 #include "quorvex/host.h"
 
+// Marks a function that calls through a table the host wrote (its services, the curve view,
+// a caller's key). Such tables carry no C++ type information, so the sanitizer's dynamic type
+// check of virtual calls cannot apply to them.
+#if defined(__GNUC__) || defined(__clang__)
+#define QVX_FOREIGN_CALLS __attribute__((no_sanitize("vptr")))
+#else
+#define QVX_FOREIGN_CALLS
+#endif
+
 namespace qvx {
 namespace host {
 

@@ -28,7 +28,9 @@ class Dstu4145Host : public ModuleTest {
     EXPECT_EQ(E_OK, p->QueryInterface(IID_ELEMENT, reinterpret_cast<void**>(&e)));
     uint32_t consumed = 0;
     uint32_t rc = e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed);
-    if (rc == E_OK) EXPECT_EQ(der.size(), consumed);
+    if (rc == E_OK) {
+      EXPECT_EQ(der.size(), consumed);
+    }
     e->Release();
     return rc;
   }

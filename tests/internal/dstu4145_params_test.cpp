@@ -17,7 +17,9 @@ class Dstu4145 : public LiveCountTest {};
 uint32_t DecodeAll(IElement* element, const Bytes& der) {
   uint32_t consumed = 0;
   uint32_t rc = element->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed);
-  if (rc == E_OK) EXPECT_EQ(der.size(), consumed);
+  if (rc == E_OK) {
+    EXPECT_EQ(der.size(), consumed);
+  }
   return rc;
 }
 

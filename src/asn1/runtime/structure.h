@@ -59,7 +59,9 @@ class Structure : public Object<Self, Codec, Map> {
  protected:
   Structure() = default;
 
-  IElement* outer() { return static_cast<IElement*>(static_cast<Self*>(this)); }
+  // The structure's element view. Taken without a cast to Self, which the constructors of
+  // template bases (a certificate base under a document) call before Self exists.
+  IElement* outer() { return static_cast<IElement*>(this); }
 
   // Adds member as the next component of this structure (or of an inner SEQUENCE member).
   template <class M>
