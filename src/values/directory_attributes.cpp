@@ -7,26 +7,23 @@
 
 namespace qvx {
 
-uint32_t SubjectDirectoryAttributes::Scan(const char* type, int32_t occurrence, int32_t* outCount,
-                                          int32_t* outIndex) const {
-  *outCount = 0;
-  *outIndex = -1;
+uint32_t SubjectDirectoryAttributes::Nth(const char* type, int32_t occurrence, int32_t* outIndex) const {
+  if (type == nullptr || outIndex == nullptr || occurrence < 0) return E_INVALID_ARG;
   for (int32_t i = 0; i < ItemCount(); ++i) {
     x509::OidText text;
-    uint32_t rc = x509::ReadOid(At(i).type(), &text);
-    if (rc != E_OK) return rc;
-    if (std::strcmp(text.text, type) != 0) continue;
-    if (*outCount == occurrence) *outIndex = i;
-    ++*outCount;
+    if (x509::ReadItemType(Item(i), Registry::kAttributes, &text) != E_OK || std::strcmp(text.text, type) != 0) {
+      continue;
+    }
+    if (occurrence-- == 0) {
+      *outIndex = i;
+      return E_OK;
+    }
   }
-  return E_OK;
+  return E_NOT_FOUND;
 }
 
-uint32_t SubjectDirectoryAttributes::ScanId(uint32_t id, int32_t occurrence, int32_t* outCount,
-                                            int32_t* outIndex) const {
-  const RegistryRow* row = FindRegistryRowById(Registry::kAttributes, id);
-  if (row == nullptr) return E_INVALID_ARG;
-  return Scan(row->oid, occurrence, outCount, outIndex);
+uint32_t SubjectDirectoryAttributes::Locate(const NationalCode& code, int32_t* outFirst, int32_t* outCount) const {
+  return x509::LocateById(*this, Registry::kAttributes, code.id, outFirst, outCount);
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::GetAttribute(int32_t index, IAttributeDocument** out) {
@@ -50,34 +47,25 @@ uint32_t QVX_CALL SubjectDirectoryAttributes::GetAttributeByType(const char* typ
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::CountById(uint32_t id, int32_t* out) {
   if (out == nullptr) return E_INVALID_ARG;
-  int32_t index = -1;
-  return ScanId(id, -1, out, &index);
+  int32_t first = -1;
+  return x509::LocateById(*this, Registry::kAttributes, id, &first, out);
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::CountByType(const char* type, int32_t* out) {
   if (type == nullptr || out == nullptr) return E_INVALID_ARG;
-  int32_t index = -1;
-  return Scan(type, -1, out, &index);
+  int32_t first = -1;
+  x509::LocateByType(*this, Registry::kAttributes, type, &first, out);
+  return E_OK;
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::FindById(uint32_t id, int32_t occurrence, int32_t* outIndex) {
-  if (outIndex == nullptr || occurrence < 0) return E_INVALID_ARG;
-  int32_t count = 0, index = -1;
-  uint32_t rc = ScanId(id, occurrence, &count, &index);
-  if (rc != E_OK) return rc;
-  if (index < 0) return E_NOT_FOUND;
-  *outIndex = index;
-  return E_OK;
+  const RegistryRow* row = FindRegistryRowById(Registry::kAttributes, id);
+  if (row == nullptr) return E_INVALID_ARG;
+  return Nth(row->oid, occurrence, outIndex);
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::FindByType(const char* type, int32_t occurrence, int32_t* outIndex) {
-  if (type == nullptr || outIndex == nullptr || occurrence < 0) return E_INVALID_ARG;
-  int32_t count = 0, index = -1;
-  uint32_t rc = Scan(type, occurrence, &count, &index);
-  if (rc != E_OK) return rc;
-  if (index < 0) return E_NOT_FOUND;
-  *outIndex = index;
-  return E_OK;
+  return Nth(type, occurrence, outIndex);
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::InsertAttribute(int32_t index, IUnknown* attribute) {
@@ -89,7 +77,7 @@ uint32_t QVX_CALL SubjectDirectoryAttributes::InsertAttribute(int32_t index, IUn
 uint32_t SubjectDirectoryAttributes::HasCode(const NationalCode& code, int32_t* out) const {
   if (out == nullptr) return E_INVALID_ARG;
   int32_t count = 0, index = -1;
-  uint32_t rc = ScanId(code.id, 0, &count, &index);
+  uint32_t rc = Locate(code, &index, &count);
   if (rc == E_OK) *out = count != 0 ? 1 : 0;
   return rc;
 }
@@ -97,7 +85,7 @@ uint32_t SubjectDirectoryAttributes::HasCode(const NationalCode& code, int32_t* 
 uint32_t SubjectDirectoryAttributes::GetCode(const NationalCode& code, char16_t* out) const {
   if (out == nullptr) return E_INVALID_ARG;
   int32_t count = 0, index = -1;
-  uint32_t rc = ScanId(code.id, 0, &count, &index);
+  uint32_t rc = Locate(code, &index, &count);
   if (rc != E_OK) return rc;
   if (count == 0) return E_NOT_FOUND;
   if (count > 1) return E_BAD_VALUE;
@@ -119,7 +107,7 @@ uint32_t SubjectDirectoryAttributes::SetCode(const NationalCode& code, const cha
   uint32_t units = 0;
   if (!MeasureBelow(text, code.longest + 1, &units)) return E_INVALID_ARG;
   int32_t count = 0, index = -1;
-  uint32_t rc = ScanId(code.id, 0, &count, &index);
+  uint32_t rc = Locate(code, &index, &count);
   if (rc != E_OK) return rc;
   if (count > 1) return E_BAD_VALUE;
   // The new value first: a text outside PrintableString changes nothing.
@@ -145,7 +133,7 @@ uint32_t SubjectDirectoryAttributes::SetCode(const NationalCode& code, const cha
 
 uint32_t SubjectDirectoryAttributes::RemoveCode(const NationalCode& code) {
   int32_t count = 0, index = -1;
-  uint32_t rc = ScanId(code.id, 0, &count, &index);
+  uint32_t rc = Locate(code, &index, &count);
   if (rc != E_OK) return rc;
   if (count == 0) return E_NOT_FOUND;
   if (count > 1) return E_BAD_VALUE;

@@ -60,12 +60,12 @@ class SubjectDirectoryAttributes
   uint32_t QVX_CALL RemoveCode4() override { return RemoveCode(kCode4); }
 
  private:
-  // Walks the attributes whose type text is type: *outCount gets their number, *outIndex the
-  // index of the one numbered occurrence (-1 when there is none). An attribute whose type
-  // cannot be read ends the walk with its code.
-  uint32_t Scan(const char* type, int32_t occurrence, int32_t* outCount, int32_t* outIndex) const;
-  // The same for a registry id, through its OID text; unknown ids answer E_INVALID_ARG.
-  uint32_t ScanId(uint32_t id, int32_t occurrence, int32_t* outCount, int32_t* outIndex) const;
+  // The index of the attribute numbered occurrence among those whose type text is type
+  // exactly; E_NOT_FOUND when there are fewer. Attributes whose type cannot be read match
+  // nothing, as in the searches of the other attribute and extension lists.
+  uint32_t Nth(const char* type, int32_t occurrence, int32_t* outIndex) const;
+  // The first attribute of the code (-1 when there is none) and how many there are.
+  uint32_t Locate(const NationalCode& code, int32_t* outFirst, int32_t* outCount) const;
 
   uint32_t HasCode(const NationalCode& code, int32_t* out) const;
   uint32_t GetCode(const NationalCode& code, char16_t* out) const;

@@ -23,8 +23,7 @@ uint32_t QVX_CALL AccessDescription::GetAccess(char16_t* outLocation, char* outM
 
 uint32_t QVX_CALL AccessDescription::SetAccess(const char16_t* location, const char* method) {
   if (location == nullptr || method == nullptr) return E_INVALID_ARG;
-  AsnObjectIdentifier checked;
-  uint32_t rc = checked.SetText(method);
+  uint32_t rc = CheckOidText(method);
   if (rc != E_OK) return rc;
   uint32_t units = 0;
   if (!MeasureBelow(location, kMaxLocationUnits + 1, &units)) return E_INVALID_ARG;

@@ -20,7 +20,7 @@ AuthorityKeyIdentifier::AuthorityKeyIdentifier() {
 
 uint32_t QVX_CALL AuthorityKeyIdentifier::GetKeyIdentifier(uint8_t* out) {
   if (out == nullptr) return E_INVALID_ARG;
-  OctetStringCodec* identifier = AsInstance<AsnOctetString>(keyIdentifier_.Selection());
+  OctetStringCodec* identifier = x509::InstanceOf<AsnOctetString>(keyIdentifier_.Selection());
   if (identifier == nullptr) return E_ABSENT;
   const Octets& octets = identifier->octets();
   if (octets.size() > KEY_IDENTIFIER_SIZE) return E_BAD_VALUE;
@@ -33,7 +33,7 @@ uint32_t QVX_CALL AuthorityKeyIdentifier::SetKeyIdentifier(const uint8_t* in) {
   if (in == nullptr) return E_INVALID_ARG;
   Ref<IElement> identifier;
   uint32_t rc = CreateElement(&Create<AsnOctetString>, identifier.out());
-  if (rc == E_OK) rc = AsInstance<AsnOctetString>(identifier.get())->SetBytes(in, KEY_IDENTIFIER_SIZE);
+  if (rc == E_OK) rc = x509::InstanceOf<AsnOctetString>(identifier.get())->SetBytes(in, KEY_IDENTIFIER_SIZE);
   if (rc == E_OK) rc = identifier->SetTag(ImplicitTag(0));
   return rc == E_OK ? keyIdentifier_.Select(identifier.get()) : rc;
 }

@@ -2,6 +2,16 @@
 
 namespace qvx {
 
+uint32_t QVX_CALL OctetsDocument::GetOctets(Blob* blob) {
+  if (blob == nullptr) return E_INVALID_ARG;
+  if (octets().empty()) {
+    blob->data = nullptr;
+    blob->length = 0;
+    return E_OK;
+  }
+  return x509::FillBlob(blob, octets());
+}
+
 uint32_t QVX_CALL ObjectHolder::GetHeldKind(int32_t* out) {
   if (out == nullptr) return E_INVALID_ARG;
   if (held_ == nullptr) return E_ABSENT;

@@ -82,10 +82,10 @@ class OctetMap152 : public OctetMapValue<OctetMap152, IOctetMap152, IID_OCTET_MA
 class OctetsDocument
     : public Object<OctetsDocument, OctetStringCodec, Interfaces<E_NO_INTERFACE, Answer<IOctetsDocument, IID_OCTETS_DOCUMENT>>> {
  public:
-  uint32_t QVX_CALL GetOctets(Blob* blob) override { return CopyToBlob(octets().data(), octets().size(), blob); }
+  // An empty value gives data null and length 0.
+  uint32_t QVX_CALL GetOctets(Blob* blob) override;
   uint32_t QVX_CALL SetOctets(const Blob* blob) override {
-    if (blob == nullptr) return E_INVALID_ARG;
-    return SetBytes(blob->data, blob->length);
+    return x509::ValidBlob(blob) ? SetBytes(blob->data, blob->length) : E_INVALID_ARG;
   }
   uint32_t QVX_CALL GetEncoded(Blob* blob) override { return EncodeToBlob(element(), blob); }
   uint32_t QVX_CALL SetEncoded(const Blob* blob) override { return DecodeFromBlob(element(), blob); }

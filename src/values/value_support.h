@@ -1,6 +1,6 @@
-// What the extension and attribute values share: a typed view of elements the value made
-// itself, the list base of values that are a SEQUENCE OF one item class, checked OID text
-// setting, and moving octets and encodings into and out of blobs.
+// What the extension and attribute values share: the list base of values that are a
+// SEQUENCE OF one item class, checked OID text setting, and encodings in blobs. (Typed views
+// of elements, blob copies and searches by type come from x509/x509_support.h.)
 #ifndef QVX_VALUES_VALUE_SUPPORT_H
 #define QVX_VALUES_VALUE_SUPPORT_H
 
@@ -11,16 +11,9 @@
 #include "asn1/types/asn_object_identifier.h"
 #include "frame/object.h"
 #include "quorvex/types.h"
+#include "x509/x509_support.h"
 
 namespace qvx {
-
-// element as its class T when T's creator made it, else null (no reference is added).
-template <class T>
-T* AsInstance(IElement* element) {
-  CreatorFn creator = nullptr;
-  if (element == nullptr || element->GetCreator(&creator) != E_OK || creator != &Create<T>) return nullptr;
-  return static_cast<T*>(element);
-}
 
 // A value that is SEQUENCE SIZE (minimum..MAX) OF ItemClass, with the operations its
 // interface is made of: every index is checked, new items are filled before they join the
@@ -60,16 +53,10 @@ class ValueList : public Structure<Self, Map, SequenceOfCodec> {
   uint32_t AppendNew(Fill fill) {
     return InsertNew(this->ItemCount(), fill);
   }
-  // The index of the first item for which match(item) is true, or -1.
-  template <class Match>
-  int32_t FindFirst(Match match) const {
-    for (int32_t i = 0; i < this->ItemCount(); ++i) {
-      if (match(At(i))) return i;
-    }
-    return -1;
-  }
 };
 
+// E_OK when text is an acceptable OID text, else the code setting it would give.
+uint32_t CheckOidText(const char* text);
 // Sets oid from text only when the text is acceptable, so a refused text keeps the old value.
 uint32_t SetOidText(ObjectIdentifierCodec& oid, const char* text);
 
@@ -84,10 +71,8 @@ bool OidIs(const ObjectIdentifierCodec& oid, const uint32_t (&arcs)[N]) {
 bool MeasureBelow(const char* text, uint32_t limit, uint32_t* length);
 bool MeasureBelow(const char16_t* text, uint32_t limit, uint32_t* length);
 
-// Blobs the module allocates and the caller frees with IModule::FreeBlob. On failure the
-// blob is left with data null and length 0.
-uint32_t CopyToBlob(const uint8_t* data, uint32_t length, Blob* blob);
-// The element's whole encoding in a new blob.
+// The element's whole encoding in a new blob, which the caller frees with IModule::FreeBlob;
+// on failure data null and length 0.
 uint32_t EncodeToBlob(IElement* element, Blob* blob);
 // Decodes the blob's octets into element; octets after the first complete encoding are left.
 uint32_t DecodeFromBlob(IElement* element, const Blob* blob);

@@ -237,6 +237,16 @@ TEST_F(NameValues, AccessDescription) {
   EXPECT_EQ(E_INVALID_ARG, a->SetAccess(longest.c_str(), kIssuers)) << "2048 units do not fit a location buffer";
   EXPECT_EQ(Der(der), EncodedHex(e.get()));
   EXPECT_EQ(E_INVALID_ARG, a->GetAccess(nullptr, nullptr));
+  // A decoded location longer than a location buffer is refused without writing it.
+  std::string uri(3000, 'u');
+  Bytes big = Hex("30 82 0B C6 06 08 2B 06 01 05 05 07 30 01 86 82 0B B8");
+  big.insert(big.end(), uri.begin(), uri.end());
+  uint32_t consumed = 0;
+  ASSERT_EQ(E_OK, e->Decode(big.data(), static_cast<uint32_t>(big.size()), &consumed));
+  char16_t location[8] = u"unset";
+  char method[32] = {};
+  EXPECT_EQ(E_BAD_VALUE, a->GetAccess(location, method));
+  EXPECT_EQ(std::u16string(u"unset"), location);
 }
 
 // Attributes of the national code kinds, as they sit in a certificate.
