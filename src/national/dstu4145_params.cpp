@@ -145,6 +145,8 @@ uint32_t QVX_CALL ECBinary::GetCurve(CurveParams* outParams, CurvePointAndOrder*
   uint32_t rc = m_.GetValue(&outParams->m);
   if (rc == E_OK) rc = a_.GetValue(&outParams->a);
   if (rc != E_OK) return rc;
+  // Whoever reads the records sizes field elements by m: a degree they cannot hold is refused.
+  if (outParams->m <= 0 || outParams->m > kMaxFieldDegree) return E_BAD_VALUE;
   // b and bp are bounded to 76 octets whenever they are set or decoded.
   std::memset(outParams->b, 0, sizeof(outParams->b));
   if (b_.octets().size() > sizeof(outParams->b)) return E_SIZE_CONSTRAINT;

@@ -295,6 +295,14 @@ TEST_F(Dstu4145, FieldDegreeMustFitTheRecords) {
     EXPECT_EQ(E_INVALID_ARG, curve->SetCurve(&bad, &point)) << m;
     EXPECT_EQ(before, Encoded(e.get())) << "a refused degree changes nothing";
   }
+  // Decoded degrees outside the records are refused when read.
+  for (const char* der : {"30 14 30 06 02 01 00 02 01 02 02 01 01 04 01 07 02 01 0D 04 01 0A",
+                          "30 15 30 07 02 02 02 61 02 01 02 02 01 01 04 01 07 02 01 0D 04 01 0A"}) {
+    ASSERT_EQ(E_OK, DecodeHex(e.get(), der)) << der;
+    CurveParams params;
+    CurvePointAndOrder read;
+    EXPECT_EQ(E_BAD_VALUE, curve->GetCurve(&params, &read)) << der;
+  }
   EXPECT_EQ(E_INVALID_ARG, curve->SetCurve(nullptr, &point));
   EXPECT_EQ(E_INVALID_ARG, curve->SetCurve(&good, nullptr));
   CurveParams out;
