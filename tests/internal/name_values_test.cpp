@@ -261,7 +261,11 @@ std::string CodeAttribute(const char* arc, const std::string& text) {
 
 std::string List(const std::string& items) { return "30 " + Length(Hex(items).size()) + " " + items; }
 
-std::u16string CodeOf(uint32_t (ISubjectDirectoryAttributes::*get)(char16_t*), ISubjectDirectoryAttributes* s,
+// The code slots, as member pointers in the interfaces' calling convention.
+using GetCodeSlot = uint32_t (QVX_CALL ISubjectDirectoryAttributes::*)(char16_t*);
+using SetCodeSlot = uint32_t (QVX_CALL ISubjectDirectoryAttributes::*)(const char16_t*);
+
+std::u16string CodeOf(GetCodeSlot get, ISubjectDirectoryAttributes* s,
                       uint32_t expect = E_OK) {
   char16_t out[14];
   for (char16_t& c : out) c = u'#';
@@ -288,8 +292,8 @@ TEST_F(NameValues, NationalCodes) {
 
   // The longest texts, and one more.
   struct Case {
-    uint32_t (ISubjectDirectoryAttributes::*set)(const char16_t*);
-    uint32_t (ISubjectDirectoryAttributes::*get)(char16_t*);
+    SetCodeSlot set;
+    GetCodeSlot get;
     const char16_t* longest;
     const char16_t* tooLong;
   } cases[] = {
