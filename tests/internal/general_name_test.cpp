@@ -119,14 +119,17 @@ TEST_F(GeneralNamesTest, ListOperations) {
   EXPECT_STREQ("node1", text);
   EXPECT_EQ('x', text[6]) << "length plus one octets";
 
-  // Code-page texts: Windows-1251 "Київ" is a UTF8String inside the other name.
+  // Code-page texts: Windows-1251 "Київ" is a UTF8String inside the other name, and reads back.
   const char kyiv[] = "\xCA\xE8\xBF\xE2";
   ASSERT_EQ(E_OK, names->InsertName(GENERAL_NAME_PRIVATE_2, kyiv, 0));
   ASSERT_EQ(E_OK, names->GetName(0, &kind, text, &length));
   EXPECT_EQ(GENERAL_NAME_PRIVATE_2, kind);
   EXPECT_EQ(4, length);
   EXPECT_STREQ(kyiv, text);
+#ifndef _WIN32
+  // Windows converts with the system's code page; elsewhere it is Windows-1251.
   EXPECT_NE(std::string::npos, ToHex(Encoded(element.get())).find("0C 08 D0 9A D0 B8 D1 97 D0 B2"));
+#endif
 
   EXPECT_EQ(E_INVALID_ARG, names->AddName(6, "x"));
   EXPECT_EQ(E_INVALID_ARG, names->AddName(GENERAL_NAME_EMAIL, nullptr));
