@@ -218,6 +218,45 @@ const std::map<uint32_t, uint32_t> kValueIids = {
     {EXT_SUBJECT_INFO_ACCESS, IID_INFO_ACCESS},
 };
 
+// What the typed values of the real certificates say, read through their interfaces.
+void CheckRealValue(uint32_t id, void* typed, const std::string& file) {
+  if (id == EXT_QC_STATEMENTS) {
+    int32_t qualified = 0;
+    EXPECT_EQ(E_OK, static_cast<IQCStatements*>(typed)->IsQualified(&qualified));
+    EXPECT_EQ(1, qualified) << "every certificate here carries the national statement";
+  } else if (id == EXT_SUBJECT_DIRECTORY_ATTRIBUTES) {
+    char16_t code[13] = {};
+    EXPECT_EQ(E_OK, static_cast<ISubjectDirectoryAttributes*>(typed)->GetCode2(code));
+    EXPECT_EQ(file.find("sfs-stamp") != std::string::npos ? u"39292197" : u"43395033", std::u16string(code));
+  } else if (id == EXT_KEY_USAGE) {
+    int32_t usage = 0;
+    EXPECT_EQ(E_OK, static_cast<IKeyUsage*>(typed)->GetUsage(&usage));
+    EXPECT_NE(0, usage);
+  } else if (id == EXT_BASIC_CONSTRAINTS && file.find("cao-root-2020") != std::string::npos) {
+    int32_t ca = 0, path = 0;
+    EXPECT_EQ(E_OK, static_cast<IBasicConstraints*>(typed)->GetCA(&ca));
+    EXPECT_EQ(E_OK, static_cast<IBasicConstraints*>(typed)->GetPathLength(&path));
+    EXPECT_EQ(1, ca);
+    EXPECT_EQ(2, path);
+  } else if (id == EXT_CRL_DISTRIBUTION_POINTS) {
+    uint32_t length = 0;
+    ICRLDistributionPoints* points = static_cast<ICRLDistributionPoints*>(typed);
+    ASSERT_EQ(E_OK, points->GetUrl(0, nullptr, &length));
+    std::string url(length + 1, 0);
+    EXPECT_EQ(E_OK, points->GetUrl(0, &url[0], &length));
+    EXPECT_EQ(0u, url.find("http://")) << url;
+  } else if (id == EXT_AUTHORITY_INFO_ACCESS || id == EXT_SUBJECT_INFO_ACCESS) {
+    char16_t location[256] = {};
+    char method[64] = {};
+    EXPECT_EQ(E_OK, static_cast<IInfoAccess*>(typed)->GetAccess(0, location, method));
+    EXPECT_EQ(0u, std::u16string(location).find(u"http")) << method;
+    EXPECT_EQ(0u, std::string(method).find("1.3.6.1.5.5.7.48.")) << method;
+  } else if (id == EXT_AUTHORITY_KEY_IDENTIFIER || id == EXT_SUBJECT_KEY_IDENTIFIER) {
+    uint8_t identifier[32] = {};
+    EXPECT_EQ(E_OK, static_cast<IKeyIdentifier*>(typed)->GetKeyIdentifier(identifier));
+  }
+}
+
 TEST_F(ValueRegistry, RealCertificateExtensions) {
   std::vector<std::string> files = ListShared("fixtures/real/certs", ".der");
   if (files.empty()) GTEST_SKIP() << "no shared fixtures at " << SharedPath("fixtures/real/certs");
@@ -264,6 +303,7 @@ TEST_F(ValueRegistry, RealCertificateExtensions) {
           Blob blob = {0, nullptr};
           ASSERT_EQ(E_OK, document->GetValueBlob(&blob));
           EXPECT_EQ(ToHex(BlobOf(&blob)), ToHex(EncodingOf(typed))) << "re-encoded as received";
+          CheckRealValue(id, typed, file);
           static_cast<IUnknown*>(typed)->Release();
         }
       }
