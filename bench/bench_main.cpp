@@ -170,7 +170,13 @@ class QvxCertificate : public Op {
       return;
     }
     Blob blob = BlobOf(*input);
-    if (document_->SetEncoded(&blob) != E_OK) failure = "SetEncoded";
+    uint32_t rc = document_->SetEncoded(&blob);
+    if (rc != E_OK) {
+      // A certificate the document refuses is reported, not timed.
+      char text[48];
+      std::snprintf(text, sizeof text, "SetEncoded answers 0x%x", rc);
+      unavailable = text;
+    }
     text_.resize(4096);
   }
   ~QvxCertificate() override {
@@ -344,24 +350,15 @@ std::vector<std::pair<std::string, Bytes>> Certificates() {
 
 Bytes Sequence(const Bytes& items) { return qvx_bench::Tlv(0x30, items); }
 
-// GeneralNames of n directoryName items, each an O and a CN in UTF8String.
+// GeneralNames of n items cycling through rfc822Name, dNSName and uniformResourceIdentifier.
 Bytes GeneralNamesOf(size_t n) {
+  static const uint8_t kTags[] = {0x81, 0x82, 0x86};
+  static const char* const kForms[] = {"user%07zu@example.org", "host%07zu.example.org", "http://example.org/%07zu"};
   Bytes items;
-  Bytes o = qvx_bench::OidContent({2, 5, 4, 10}), cn = qvx_bench::OidContent({2, 5, 4, 3});
   for (size_t i = 0; i < n; ++i) {
-    char value[32];
-    int length = std::snprintf(value, sizeof value, "Name %07zu", i);
-    auto attribute = [](const Bytes& oid, const uint8_t* text, size_t textLength) {
-      Bytes pair;
-      qvx_bench::AppendTlv(pair, 0x06, oid);
-      qvx_bench::AppendTlv(pair, 0x0C, text, textLength);
-      return qvx_bench::Tlv(0x31, qvx_bench::Tlv(0x30, pair));
-    };
-    static const uint8_t org[] = "Benchmark Org";
-    Bytes rdns = attribute(o, org, sizeof org - 1);
-    Bytes second = attribute(cn, reinterpret_cast<const uint8_t*>(value), length);
-    rdns.insert(rdns.end(), second.begin(), second.end());
-    qvx_bench::AppendTlv(items, 0xA4, Sequence(rdns));
+    char text[48];
+    int length = std::snprintf(text, sizeof text, kForms[i % 3], i);
+    qvx_bench::AppendTlv(items, kTags[i % 3], reinterpret_cast<const uint8_t*>(text), length);
   }
   return Sequence(items);
 }

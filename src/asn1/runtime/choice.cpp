@@ -1,5 +1,6 @@
 #include "asn1/runtime/choice.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,20 +9,23 @@
 namespace qvx {
 
 ChoiceCodec::ChoiceCodec(const ChoiceCodec& other) : ElementCodec(other) {
-  if (other.alternativeCount_ > 0) {
+  if (other.alternativeCount_ > kInlineAlternatives) {
     alternatives_ =
         static_cast<Alternative*>(std::malloc(sizeof(Alternative) * static_cast<size_t>(other.alternativeCount_)));
     if (alternatives_ == nullptr) throw QvxException{E_NO_MEMORY};
-    std::memcpy(alternatives_, other.alternatives_, sizeof(Alternative) * static_cast<size_t>(other.alternativeCount_));
-    alternativeCount_ = alternativeCapacity_ = other.alternativeCount_;
+    alternativeCapacity_ = other.alternativeCount_;
   }
+  if (other.alternativeCount_ > 0) {
+    std::memcpy(alternatives_, other.alternatives_, sizeof(Alternative) * static_cast<size_t>(other.alternativeCount_));
+  }
+  alternativeCount_ = other.alternativeCount_;
   selected_ = other.selected_;
   if (selected_ != nullptr) selected_->AddRef();
 }
 
 ChoiceCodec::~ChoiceCodec() {
   if (selected_ != nullptr) selected_->Release();
-  std::free(alternatives_);
+  if (alternatives_ != inline_) std::free(alternatives_);
 }
 
 uint32_t ChoiceCodec::AssignTag(TagWord tag) {
@@ -32,9 +36,16 @@ uint32_t ChoiceCodec::AssignTag(TagWord tag) {
 
 uint32_t ChoiceCodec::AddAlternativeKind(CreatorFn creator, TagWord tag) {
   if (alternativeCount_ == alternativeCapacity_) {
-    int32_t capacity = alternativeCapacity_ == 0 ? 4 : alternativeCapacity_ * 2;
-    Alternative* grown =
-        static_cast<Alternative*>(std::realloc(alternatives_, sizeof(Alternative) * static_cast<size_t>(capacity)));
+    if (alternativeCapacity_ > INT32_MAX / 2) return E_NO_MEMORY;
+    int32_t capacity = alternativeCapacity_ * 2;
+    size_t bytes = sizeof(Alternative) * static_cast<size_t>(capacity);
+    Alternative* grown = nullptr;
+    if (alternatives_ == inline_) {
+      grown = static_cast<Alternative*>(std::malloc(bytes));
+      if (grown != nullptr) std::memcpy(grown, inline_, sizeof(Alternative) * static_cast<size_t>(alternativeCount_));
+    } else {
+      grown = static_cast<Alternative*>(std::realloc(alternatives_, bytes));
+    }
     if (grown == nullptr) return E_NO_MEMORY;
     alternatives_ = grown;
     alternativeCapacity_ = capacity;
@@ -44,9 +55,10 @@ uint32_t ChoiceCodec::AddAlternativeKind(CreatorFn creator, TagWord tag) {
 }
 
 void ChoiceCodec::ClearAlternativeKinds() {
-  std::free(alternatives_);
-  alternatives_ = nullptr;
-  alternativeCount_ = alternativeCapacity_ = 0;
+  if (alternatives_ != inline_) std::free(alternatives_);
+  alternatives_ = inline_;
+  alternativeCount_ = 0;
+  alternativeCapacity_ = kInlineAlternatives;
 }
 
 int32_t ChoiceCodec::FindAlternative(IElement* element) const {
@@ -112,7 +124,12 @@ uint32_t ChoiceCodec::DecodeTlv(const uint8_t* data, uint32_t available, uint32_
     selected_->Release();
     selected_ = nullptr;
   }
+  TlvHeader header;
+  bool known = ReadHeader(data, available, &header);
   for (int32_t i = 0; i < alternativeCount_; ++i) {
+    // A tagged alternative reads only its own identifier: one with another tag is not made.
+    TagWord tag = alternatives_[i].tag;
+    if (known && (tag & 0xC0) != 0 && (header.number != (tag & 0x1F) || header.tagClass != (tag & 0xC0))) continue;
     IElement* element = nullptr;
     uint32_t rc = CreateElement(alternatives_[i].creator, &element);
     if (rc != E_OK) return rc;

@@ -39,9 +39,12 @@ class ChoiceCodec : public ElementCodec {
   };
   int32_t FindAlternative(IElement* element) const;
 
-  Alternative* alternatives_ = nullptr;
+  // The alternatives of the library's CHOICE types fit in the object.
+  static constexpr int32_t kInlineAlternatives = 4;
+  Alternative inline_[kInlineAlternatives];
+  Alternative* alternatives_ = inline_;
   int32_t alternativeCount_ = 0;
-  int32_t alternativeCapacity_ = 0;
+  int32_t alternativeCapacity_ = kInlineAlternatives;
   IElement* selected_ = nullptr;
   BusyFlag busy_;
 };

@@ -1,5 +1,6 @@
 #include "asn1/runtime/collection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,11 +8,7 @@
 
 namespace qvx {
 
-CollectionCodec::CollectionCodec() {
-  items_ = static_cast<IElement**>(std::malloc(sizeof(IElement*) * 4));
-  if (items_ == nullptr) throw QvxException{E_NO_MEMORY};
-  capacity_ = 4;
-}
+CollectionCodec::CollectionCodec() = default;
 
 CollectionCodec::CollectionCodec(const CollectionCodec& other)
     : ElementCodec(other),
@@ -19,10 +16,11 @@ CollectionCodec::CollectionCodec(const CollectionCodec& other)
       maxSize(other.maxSize),
       itemCreator_(other.itemCreator_),
       itemTag_(other.itemTag_) {
-  int32_t capacity = other.capacity_ > 0 ? other.capacity_ : 4;
-  items_ = static_cast<IElement**>(std::malloc(sizeof(IElement*) * static_cast<size_t>(capacity)));
-  if (items_ == nullptr) throw QvxException{E_NO_MEMORY};
-  capacity_ = capacity;
+  if (other.count_ > kInlineItems) {
+    items_ = static_cast<IElement**>(std::malloc(sizeof(IElement*) * static_cast<size_t>(other.count_)));
+    if (items_ == nullptr) throw QvxException{E_NO_MEMORY};
+    capacity_ = other.count_;
+  }
   for (int32_t i = 0; i < other.count_; ++i) {
     items_[i] = other.items_[i];
     items_[i]->AddRef();
@@ -31,15 +29,29 @@ CollectionCodec::CollectionCodec(const CollectionCodec& other)
 }
 
 CollectionCodec::~CollectionCodec() {
-  for (int32_t i = 0; i < count_; ++i) items_[i]->Release();
-  std::free(items_);
+  ReleaseItems();
+  if (items_ != inline_) std::free(items_);
+}
+
+void CollectionCodec::ReleaseItems() {
+  // Cleared first: an item's release may run code that looks at this collection.
+  int32_t count = count_;
+  count_ = 0;
+  for (int32_t i = 0; i < count; ++i) items_[i]->Release();
 }
 
 bool CollectionCodec::Grow() {
   if (count_ < capacity_) return true;
   if (capacity_ > INT32_MAX / 2) return false;
-  int32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
-  IElement** grown = static_cast<IElement**>(std::realloc(items_, sizeof(IElement*) * static_cast<size_t>(capacity)));
+  int32_t capacity = capacity_ < 4 ? 4 : capacity_ * 2;
+  size_t bytes = sizeof(IElement*) * static_cast<size_t>(capacity);
+  IElement** grown = nullptr;
+  if (items_ == inline_) {
+    grown = static_cast<IElement**>(std::malloc(bytes));
+    if (grown != nullptr) std::memcpy(grown, inline_, sizeof(IElement*) * static_cast<size_t>(count_));
+  } else {
+    grown = static_cast<IElement**>(std::realloc(items_, bytes));
+  }
   if (grown == nullptr) return false;
   items_ = grown;
   capacity_ = capacity;
@@ -74,12 +86,14 @@ uint32_t CollectionCodec::RemoveAt(int32_t index) {
 }
 
 uint32_t CollectionCodec::ClearItems() {
-  for (int32_t i = 0; i < count_; ++i) items_[i]->Release();
-  std::free(items_);
-  count_ = 0;
-  items_ = static_cast<IElement**>(std::malloc(sizeof(IElement*) * 4));
-  capacity_ = items_ != nullptr ? 4 : 0;
-  return items_ != nullptr ? E_OK : E_NO_MEMORY;
+  ReleaseItems();
+  // A large array is given back; a small one is kept for the items that follow.
+  if (items_ != inline_ && capacity_ > 64) {
+    std::free(items_);
+    items_ = inline_;
+    capacity_ = kInlineItems;
+  }
+  return E_OK;
 }
 
 uint32_t CollectionCodec::AppendNew(IElement** out) {

@@ -44,10 +44,15 @@ class CollectionCodec : public ElementCodec {
 
   bool Grow();
   uint32_t CheckBounds() const;
+  void ReleaseItems();
 
-  IElement** items_ = nullptr;
+  // Most collections of a document are small (an RDN holds one attribute): their first items
+  // live in the object, so they cost no allocation of their own.
+  static constexpr int32_t kInlineItems = 2;
+  IElement* inline_[kInlineItems];
+  IElement** items_ = inline_;
   int32_t count_ = 0;
-  int32_t capacity_ = 0;
+  int32_t capacity_ = kInlineItems;
   CreatorFn itemCreator_ = nullptr;
   TagWord itemTag_ = 0;
   BusyFlag busy_;

@@ -1,15 +1,16 @@
 #include "asn1/runtime/constructed.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace qvx {
 
 ConstructedCodec::ConstructedCodec(const ConstructedCodec& other) : ElementCodec(other) {
-  if (other.capacity_ > 0) {
-    slots_ = static_cast<Slot*>(std::malloc(sizeof(Slot) * static_cast<size_t>(other.capacity_)));
+  if (other.count_ > kInlineSlots) {
+    slots_ = static_cast<Slot*>(std::malloc(sizeof(Slot) * static_cast<size_t>(other.count_)));
     if (slots_ == nullptr) throw QvxException{E_NO_MEMORY};
-    capacity_ = other.capacity_;
+    capacity_ = other.count_;
   }
   for (int32_t i = 0; i < other.count_; ++i) {
     // A copy shares every component, members of the original's owner included.
@@ -24,8 +25,16 @@ ConstructedCodec::~ConstructedCodec() { ClearSlots(); }
 
 bool ConstructedCodec::Grow() {
   if (count_ < capacity_) return true;
-  int32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
-  Slot* grown = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * static_cast<size_t>(capacity)));
+  if (capacity_ > INT32_MAX / 2) return false;
+  int32_t capacity = capacity_ < kFirstHeapSlots ? kFirstHeapSlots : capacity_ * 2;
+  size_t bytes = sizeof(Slot) * static_cast<size_t>(capacity);
+  Slot* grown = nullptr;
+  if (slots_ == inline_) {
+    grown = static_cast<Slot*>(std::malloc(bytes));
+    if (grown != nullptr) std::memcpy(grown, inline_, sizeof(Slot) * static_cast<size_t>(count_));
+  } else {
+    grown = static_cast<Slot*>(std::realloc(slots_, bytes));
+  }
   if (grown == nullptr) return false;
   slots_ = grown;
   capacity_ = capacity;
@@ -58,14 +67,12 @@ uint32_t ConstructedCodec::RemoveSlot(int32_t index) {
   std::memmove(slots_ + index, slots_ + index + 1, sizeof(Slot) * static_cast<size_t>(count_ - index - 1));
   --count_;
   if (!removed.member) removed.element->Release();
-  if (capacity_ - count_ > 4) {
+  if (slots_ != inline_ && capacity_ > kFirstHeapSlots && count_ <= capacity_ / 4) {
     // Shrinking is best effort: if it fails the component is still removed.
-    Slot* shrunk = static_cast<Slot*>(std::malloc(sizeof(Slot) * static_cast<size_t>(capacity_ - 4)));
+    Slot* shrunk = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * static_cast<size_t>(capacity_ / 2)));
     if (shrunk != nullptr) {
-      if (count_ > 0) std::memcpy(shrunk, slots_, sizeof(Slot) * static_cast<size_t>(count_));
-      std::free(slots_);
       slots_ = shrunk;
-      capacity_ -= 4;
+      capacity_ /= 2;
     }
   }
   return E_OK;
@@ -75,10 +82,10 @@ void ConstructedCodec::ClearSlots() {
   for (int32_t i = 0; i < count_; ++i) {
     if (!slots_[i].member) slots_[i].element->Release();
   }
-  std::free(slots_);
-  slots_ = nullptr;
+  if (slots_ != inline_) std::free(slots_);
+  slots_ = inline_;
   count_ = 0;
-  capacity_ = 0;
+  capacity_ = kInlineSlots;
 }
 
 int32_t ConstructedCodec::IndexOf(const IElement* element) const {

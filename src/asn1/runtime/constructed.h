@@ -50,9 +50,14 @@ class ConstructedCodec : public ElementCodec {
   bool Grow();
   void ResetPresence();
 
-  Slot* slots_ = nullptr;
+  // Most structures have few components: those live in the object; a larger one moves to
+  // one heap array sized for a typical large structure at once.
+  static constexpr int32_t kInlineSlots = 4;
+  static constexpr int32_t kFirstHeapSlots = 16;
+  Slot inline_[kInlineSlots];
+  Slot* slots_ = inline_;
   int32_t count_ = 0;
-  int32_t capacity_ = 0;
+  int32_t capacity_ = kInlineSlots;
   BusyFlag busy_;
 };
 

@@ -5,34 +5,25 @@
 namespace qvx {
 namespace {
 
-// Each top-level encode into a buffer is one pass: it measures the whole tree (every element
-// remembers its lengths under the pass number), then writes, and the elements it writes use
-// the lengths they remembered. An element not measured in the current pass measures itself.
+// The pass numbers (see EncodingPass): 0 while no pass runs on this thread.
 std::atomic<uint64_t> g_passes{0};
 thread_local uint64_t t_writingPass = 0;
 
-class WritingPass {
- public:
-  explicit WritingPass(bool writing) : outer_(writing && t_writingPass == 0) {
-    if (outer_) t_writingPass = g_passes.fetch_add(1, std::memory_order_relaxed) + 1;
-  }
-  ~WritingPass() {
-    if (outer_) t_writingPass = 0;
-  }
-  WritingPass(const WritingPass&) = delete;
-  WritingPass& operator=(const WritingPass&) = delete;
-
- private:
-  bool outer_;
-};
-
 }  // namespace
+
+EncodingPass::EncodingPass(bool writing) : outer_(writing && t_writingPass == 0) {
+  if (outer_) t_writingPass = g_passes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+EncodingPass::~EncodingPass() {
+  if (outer_) t_writingPass = 0;
+}
 
 uint32_t ElementCodec::EncodeElement(uint8_t* out, uint32_t* outLength) {
   if (outLength == nullptr) return E_INVALID_ARG;
   // Writing starts a pass unless one is running; the measuring step then fills the lengths
   // of the whole subtree, which its writing step uses.
-  WritingPass pass(out != nullptr);
+  EncodingPass pass(out != nullptr);
   if (out == nullptr || pass_ != t_writingPass) {
     uint32_t inner = 0;
     uint32_t rc = EncodeTlv(nullptr, &inner);

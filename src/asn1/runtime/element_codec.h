@@ -51,6 +51,23 @@ class ElementCodec : public IElement {
   uint32_t measuredValue_ = 0;
 };
 
+// One encode of a tree: it measures the whole tree (every element remembers its lengths
+// under the pass number), then writes, and the elements it writes use the lengths they
+// remembered; an element not measured in the current pass measures itself. A writing Encode
+// opens a pass of its own; code that measures a tree and then writes it, unchanged, holds an
+// EncodingPass around both so that the writing step does not measure again. Nested passes
+// join the outer one.
+class EncodingPass {
+ public:
+  explicit EncodingPass(bool writing = true);
+  ~EncodingPass();
+  EncodingPass(const EncodingPass&) = delete;
+  EncodingPass& operator=(const EncodingPass&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // Encodes `element` at out + *position (or only measures when out is null) and advances the
 // position; E_NO_MEMORY when the total would not fit 32 bits.
 uint32_t EncodeAppend(IElement* element, uint8_t* out, uint32_t* position);

@@ -36,6 +36,8 @@ template <class Admit>
 uint32_t StoreEncoding(IElement* element, Octets* target, Admit admit) {
   if (element == nullptr) return E_INVALID_ARG;
   target->Clear();
+  // The measuring step's lengths serve the writing step.
+  EncodingPass pass;
   uint32_t length = 0;
   uint32_t rc = element->Encode(nullptr, &length);
   if (rc != E_OK) return rc;
