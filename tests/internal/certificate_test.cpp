@@ -226,6 +226,36 @@ TEST_F(Certificates, ProfileRefusals) {
   }
 }
 
+// Every octet of a real certificate replaced in turn: each decode answers a code, and what
+// decodes can be read and written again.
+TEST_F(Certificates, MutatedInputNeverBreaksTheReader) {
+  Bytes file = ReadSharedFile("fixtures/real/certs/diia-test-kep.der");
+  ASSERT_FALSE(file.empty());
+  int decoded = 0;
+  for (size_t offset = 0; offset < file.size(); ++offset) {
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(file[offset] ^ 0x01)}) {
+      Bytes mutated = file;
+      mutated[offset] = value;
+      Ref<IElement> element(New<Certificate>());
+      uint32_t consumed = 0;
+      if (element->Decode(mutated.data(), static_cast<uint32_t>(mutated.size()), &consumed) != E_OK) continue;
+      ++decoded;
+      ASSERT_LE(consumed, mutated.size());
+      Ref<ICertificate> certificate = Query<ICertificate>(element.get(), IID_CERTIFICATE);
+      uint32_t n = 0;
+      element->Encode(nullptr, &n);
+      int32_t length = 0;
+      if (certificate->GetSubject(nullptr, &length) == E_OK) {
+        std::u16string text(static_cast<size_t>(length), u'\0');
+        certificate->GetSubject(&text[0], &length);
+      }
+      int32_t index = 0;
+      certificate->FindExtensionIndex("2.5.29.17", &index);
+    }
+  }
+  EXPECT_GT(decoded, 0) << "some changes (inside values) still decode";
+}
+
 // Validity years 1950..2049 round trip; a GeneralizedTime validity and a key that is a
 // SEQUENCE inside the BIT STRING do not decode.
 TEST_F(Certificates, ValidityAndKeyForms) {

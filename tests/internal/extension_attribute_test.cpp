@@ -94,6 +94,17 @@ TEST_F(ExtensionsAndAttributes, ExtensionValues) {
   EXPECT_EQ(1, known);
   EXPECT_EQ(E_OK, document->GetTypeId(&id));
   EXPECT_EQ(0x1213u, id);
+  // Registry ids are not in the order of the rows.
+  struct Id {
+    const char* oid;
+    uint32_t id;
+  } ids[] = {{"2.5.29.17", 0x1212}, {"2.5.29.9", 0x1211}, {"2.5.29.18", 0x120c}, {"1.3.6.1.5.5.7.1.11", 0x1217}};
+  for (const Id& row : ids) {
+    extension->SetExtnId(row.oid);
+    EXPECT_EQ(E_OK, document->GetTypeId(&id));
+    EXPECT_EQ(row.id, id) << row.oid;
+  }
+  extension->SetExtnId("2.5.29.14");
   EXPECT_EQ(E_ABSENT, document->GetTypedValue(&typed)) << "an empty extnValue";
   Bytes keyId = Hex("04 03 0A 0B 0C");
   Blob in = {static_cast<uint32_t>(keyId.size()), keyId.data()};
