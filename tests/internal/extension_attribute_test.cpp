@@ -177,6 +177,18 @@ TEST_F(ExtensionsAndAttributes, ExtensionListFromRegistryIds) {
   first->GetTypeId(&id);
   EXPECT_EQ(0x1212u, id);
   EXPECT_EQ(E_INVALID_ARG, list->GetExtension(3, first.out()));
+  // The search the documents' shortcuts are built on: a type that occurs twice is seen as such.
+  ASSERT_EQ(E_OK, list->AddExtension(EXT_SUBJECT_ALT_NAME, 0, value.get()));
+  const CollectionCodec& items = *static_cast<Extensions*>(element.get());
+  int32_t at = -1, matches = 0;
+  ASSERT_EQ(E_OK, x509::LocateById(items, Registry::kExtensions, EXT_SUBJECT_ALT_NAME, &at, &matches));
+  EXPECT_EQ(0, at);
+  EXPECT_EQ(2, matches);
+  ASSERT_EQ(E_OK, x509::LocateById(items, Registry::kExtensions, EXT_KEY_USAGE, &at, &matches));
+  EXPECT_EQ(-1, at);
+  EXPECT_EQ(0, matches);
+  EXPECT_EQ(E_INVALID_ARG, x509::LocateById(items, Registry::kExtensions, 0x1218, &at, &matches));
+  EXPECT_EQ(E_OK, list->RemoveExtension(3));
   EXPECT_EQ(E_OK, list->RemoveExtension(1));
   EXPECT_EQ(E_INVALID_ARG, list->RemoveExtension(2));
   EXPECT_EQ(E_OK, list->Clear());
