@@ -94,8 +94,12 @@ class CertificateBase : public Structure<Self, Map> {
     notBefore_.GetTime(notBefore);
     return notAfter_.GetTime(notAfter);
   }
+  // UTCTime carries the years 1950 to 2049 only: others are refused, not written a century off.
   uint32_t QVX_CALL SetValidity(const Time* notBefore, const Time* notAfter) override {
     if (notBefore == nullptr || notAfter == nullptr) return E_INVALID_ARG;
+    for (const Time* time : {notBefore, notAfter}) {
+      if (time->year < 1950 || time->year > 2049) return E_INVALID_ARG;
+    }
     notBefore_.SetTime(notBefore);
     return notAfter_.SetTime(notAfter);
   }

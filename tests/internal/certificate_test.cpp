@@ -303,9 +303,11 @@ TEST_F(Certificates, ValidityAndKeyForms) {
   EXPECT_EQ(E_BAD_VALUE, back->Decode(sequenceKey.data(), static_cast<uint32_t>(sequenceKey.size()), &consumed));
 
   Time t2050 = {2050, 1, 0, 1, 0, 0, 0, 0};
-  certificate->SetValidity(&t1950, &t2050);
-  uint32_t n = 0;
-  EXPECT_EQ(E_BAD_VALUE, element->Encode(nullptr, &n)) << "UTCTime cannot carry 2050";
+  Time t1949 = {1949, 12, 0, 31, 0, 0, 0, 0};
+  EXPECT_EQ(E_INVALID_ARG, certificate->SetValidity(&t1950, &t2050)) << "UTCTime cannot carry 2050";
+  EXPECT_EQ(E_INVALID_ARG, certificate->SetValidity(&t1949, &t2049));
+  certificate->GetValidity(&a, &b);
+  EXPECT_TRUE(same(t1950, a) && same(t2049, b)) << "a refused pair changes neither time";
 }
 
 TEST_F(Certificates, NewCertificateAndAccessors) {
