@@ -32,4 +32,18 @@ uint32_t CreateAndQuery(CreatorFn creator, uint32_t iid, void** out) {
   return rc;
 }
 
+uint32_t CreateElement(CreatorFn creator, IElement** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  *out = nullptr;
+  if (creator == nullptr) return E_CREATE_FAILED;
+  CreationError() = E_CREATE_FAILED;
+  IElement* object = creator();
+  if (object == nullptr) {
+    uint32_t code = CreationError();
+    return code == E_OK ? E_CREATE_FAILED : code;
+  }
+  *out = object;
+  return E_OK;
+}
+
 }  // namespace qvx

@@ -80,10 +80,10 @@ IElement* QVX_CALL Create() noexcept {
 // stays alive and *out is null.
 uint32_t CreateAndQuery(CreatorFn creator, uint32_t iid, void** out);
 
-// Typed convenience over CreateAndQuery for the class's element view.
-inline uint32_t CreateElement(CreatorFn creator, IElement** out) {
-  return CreateAndQuery(creator, IID_ELEMENT, reinterpret_cast<void**>(out));
-}
+// Runs a creator for the element view, which is what a creator returns: unlike
+// CreateAndQuery no query (and no pair of reference count changes) is needed. On failure
+// *out is null.
+uint32_t CreateElement(CreatorFn creator, IElement** out);
 
 // One entry of an interface map: the ids answered with interface Itf.
 template <class Itf, uint32_t... Ids>

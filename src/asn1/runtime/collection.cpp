@@ -96,10 +96,9 @@ uint32_t CollectionCodec::ClearItems() {
   return E_OK;
 }
 
-uint32_t CollectionCodec::AppendNew(IElement** out) {
+uint32_t CollectionCodec::NewItem(IElement** out) const {
   *out = nullptr;
   if (itemCreator_ == nullptr) return E_ABSENT;
-  if (!Grow()) return E_NO_MEMORY;
   IElement* item = nullptr;
   uint32_t rc = CreateElement(itemCreator_, &item);
   if (rc != E_OK) return rc;
@@ -108,6 +107,17 @@ uint32_t CollectionCodec::AppendNew(IElement** out) {
     item->Release();
     return rc;
   }
+  *out = item;
+  return E_OK;
+}
+
+uint32_t CollectionCodec::AppendNew(IElement** out) {
+  *out = nullptr;
+  if (itemCreator_ == nullptr) return E_ABSENT;
+  if (!Grow()) return E_NO_MEMORY;
+  IElement* item = nullptr;
+  uint32_t rc = NewItem(&item);
+  if (rc != E_OK) return rc;
   items_[count_++] = item;
   item->AddRef();
   *out = item;
@@ -141,16 +151,18 @@ uint32_t CollectionCodec::DecodeValue(const uint8_t* data, uint32_t length) {
   uint32_t position = 0;
   while (position < length) {
     if (maxSize != -1 && count_ == maxSize) return E_SIZE_CONSTRAINT;
+    if (!Grow()) return E_NO_MEMORY;
+    // The collection takes the new item's own reference once it has decoded.
     IElement* item = nullptr;
-    rc = AppendNew(&item);
+    rc = NewItem(&item);
     if (rc != E_OK) return rc;
     uint32_t n = 0;
     rc = DecodeComponentAt(item, data, length, position, &n);
-    item->Release();
     if (rc != E_OK) {
-      RemoveAt(count_ - 1);
+      item->Release();
       return rc;
     }
+    items_[count_++] = item;
     position += n;
   }
   return CheckBounds();

@@ -45,6 +45,8 @@ class CollectionCodec : public ElementCodec {
   bool Grow();
   uint32_t CheckBounds() const;
   void ReleaseItems();
+  // A new element of the item type, not yet added; the caller owns the reference.
+  uint32_t NewItem(IElement** out) const;
 
   // Most collections of a document are small (an RDN holds one attribute): their first items
   // live in the object, so they cost no allocation of their own.
