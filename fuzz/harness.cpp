@@ -17,6 +17,7 @@
 #include "asn1/types/asn_octet_string.h"
 #include "asn1/types/asn_string.h"
 #include "asn1/types/asn_time.h"
+#include "fake_host.h"
 #include "frame/object.h"
 
 using namespace qvx;
@@ -238,6 +239,7 @@ IModule* Module() {
     QVX_FUZZ_CHECK_RC(QvxInitialize(), "QvxInitialize");
     IModule* m = nullptr;
     QVX_FUZZ_CHECK_RC(QvxGetInterface(&m), "QvxGetInterface");
+    QVX_FUZZ_CHECK_RC(m->SetHostServices(FakeHost()), "SetHostServices");
     atexit([] { QvxFinalize(); });
     return m;
   }();
@@ -386,13 +388,18 @@ void ReadGeneric(IUnknown* object, int depth) {
     Ptr<IChoice> c;
     if (Query(object, IID_CHOICE, &c)) ReadChoice(c.get(), depth);
   }
+  ReadTyped(object, depth);
 }
 
 uint32_t Exercise(const Kind& kind, TagWord tag, const uint8_t* data, size_t size, IElement** decoded) {
   if (decoded != nullptr) *decoded = nullptr;
   uint32_t available = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   Ptr<IElement> e;
-  QVX_FUZZ_CHECK_RC(CreateAndQuery(kind.creator, IID_ELEMENT, e.out()), kind.name);
+  if (kind.factoryKey != 0) {
+    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, IID_ELEMENT, e.out()), kind.name);
+  } else {
+    QVX_FUZZ_CHECK_RC(CreateAndQuery(kind.creator, IID_ELEMENT, e.out()), kind.name);
+  }
   TagWord before = 0;
   e->GetTag(&before);
   if (tag != before) {
@@ -427,6 +434,75 @@ uint32_t Exercise(const Kind& kind, TagWord tag, const uint8_t* data, size_t siz
   return E_OK;
 }
 
+namespace {
+
+class Document {
+ public:
+  explicit Document(const DocumentKind& kind) : kind_(kind) {
+    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, kind.iid, &p_), kind.name);
+  }
+  ~Document() { get()->Release(); }
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  // Every interface begins with the three base operations.
+  IUnknown* get() const { return static_cast<IUnknown*>(p_); }
+  uint32_t GetEncoded(Blob* blob) { return kind_.getEncoded(p_, blob); }
+  uint32_t SetEncoded(const Blob* blob) { return kind_.setEncoded(p_, blob); }
+
+ private:
+  const DocumentKind& kind_;
+  void* p_ = nullptr;
+};
+
+// GetEncoded into a vector; the blob is freed. A failure leaves the blob empty.
+uint32_t Encoded(Document& d, Bytes* out) {
+  Blob blob = {0, nullptr};
+  uint32_t rc = d.GetEncoded(&blob);
+  if (rc != E_OK) {
+    QVX_FUZZ_CHECK(blob.data == nullptr && blob.length == 0, "a failed GetEncoded left a block");
+    return rc;
+  }
+  QVX_FUZZ_CHECK(blob.data != nullptr && blob.length >= 2, "GetEncoded gave no encoding");
+  out->assign(blob.data, blob.data + blob.length);
+  QVX_FUZZ_CHECK_RC(Module()->FreeBlob(&blob), "FreeBlob");
+  return E_OK;
+}
+
+}  // namespace
+
+void ExerciseDocument(const DocumentKind& kind, const uint8_t* data, size_t size) {
+  Document d(kind);
+  Blob in = {static_cast<uint32_t>(size), const_cast<uint8_t*>(data)};
+  uint32_t rc = d.SetEncoded(&in);
+  Bytes first;
+  if (rc != E_OK) {
+    // What a refused encoding left behind must still be safe to read and to write.
+    ReadGeneric(d.get(), kReadDepth);
+    Encoded(d, &first);
+    return;
+  }
+  QVX_FUZZ_CHECK_RC(Encoded(d, &first), "GetEncoded of a decoded document");
+  Ptr<IElement> element;
+  QVX_FUZZ_CHECK(Query(d.get(), IID_ELEMENT, &element), "a document without the element view");
+  Bytes viaElement;
+  QVX_FUZZ_CHECK_RC(EncodeExact(element.get(), &viaElement), "encoding a document's element view");
+  QVX_FUZZ_CHECK(viaElement == first, "GetEncoded and the element encoding differ");
+  {
+    Document fresh(kind);
+    ExactCopy copy(first.data(), first.size());
+    Blob again = {copy.size(), const_cast<uint8_t*>(copy.data())};
+    QVX_FUZZ_CHECK_RC(fresh.SetEncoded(&again), "SetEncoded of the document's own encoding");
+    Bytes second;
+    QVX_FUZZ_CHECK_RC(Encoded(fresh, &second), "GetEncoded after reading the own encoding");
+    QVX_FUZZ_CHECK(first == second, "a document re-encodes to other octets");
+  }
+  CheckRoundTrip(element.get());
+  ReadGeneric(d.get(), kReadDepth);
+  Bytes after;
+  QVX_FUZZ_CHECK_RC(Encoded(d, &after), "GetEncoded after the getters");
+  QVX_FUZZ_CHECK(after == first, "reading the getters changed the document");
+}
+
 void ExerciseAllTags(const Kind& kind, const uint8_t* data, size_t size) {
   TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
@@ -435,26 +511,26 @@ void ExerciseAllTags(const Kind& kind, const uint8_t* data, size_t size) {
 
 const Kind* UniversalKinds(size_t* count) {
   static const Kind kinds[] = {
-      {"ANY", &Create<AsnAny>, nullptr},
-      {"BOOLEAN", &Create<AsnBoolean>, nullptr},
-      {"NULL", &Create<AsnNull>, nullptr},
-      {"INTEGER", &Create<AsnInteger>, nullptr},
-      {"ENUMERATED", &Create<AsnEnumerated>, nullptr},
-      {"BIT STRING", &Create<AsnBitString>, nullptr},
-      {"BIT STRING of octets", &Create<AsnOctetsBitString>, nullptr},
-      {"OCTET STRING", &Create<AsnOctetString>, nullptr},
-      {"OBJECT IDENTIFIER", &Create<AsnObjectIdentifier>, nullptr},
-      {"BMPString", &Create<AsnBmpString>, nullptr},
-      {"IA5String", &Create<AsnIa5String>, nullptr},
-      {"PrintableString", &Create<AsnPrintableString>, nullptr},
-      {"UTF8String", &Create<AsnUtf8String>, nullptr},
-      {"UTCTime", &Create<AsnUtcTime>, nullptr},
-      {"GeneralizedTime", &Create<AsnGeneralizedTime>, nullptr},
-      {"SEQUENCE", &Create<AsnSequence>, nullptr},
-      {"SET", &Create<AsnSet>, nullptr},
-      {"SEQUENCE OF", &Create<AsnSequenceOf>, nullptr},
-      {"SET OF", &Create<AsnSetOf>, nullptr},
-      {"CHOICE", &Create<AsnChoice>, nullptr},
+      {"ANY", &Create<AsnAny>, nullptr, 0},
+      {"BOOLEAN", &Create<AsnBoolean>, nullptr, 0},
+      {"NULL", &Create<AsnNull>, nullptr, 0},
+      {"INTEGER", &Create<AsnInteger>, nullptr, 0},
+      {"ENUMERATED", &Create<AsnEnumerated>, nullptr, 0},
+      {"BIT STRING", &Create<AsnBitString>, nullptr, 0},
+      {"BIT STRING of octets", &Create<AsnOctetsBitString>, nullptr, 0},
+      {"OCTET STRING", &Create<AsnOctetString>, nullptr, 0},
+      {"OBJECT IDENTIFIER", &Create<AsnObjectIdentifier>, nullptr, 0},
+      {"BMPString", &Create<AsnBmpString>, nullptr, 0},
+      {"IA5String", &Create<AsnIa5String>, nullptr, 0},
+      {"PrintableString", &Create<AsnPrintableString>, nullptr, 0},
+      {"UTF8String", &Create<AsnUtf8String>, nullptr, 0},
+      {"UTCTime", &Create<AsnUtcTime>, nullptr, 0},
+      {"GeneralizedTime", &Create<AsnGeneralizedTime>, nullptr, 0},
+      {"SEQUENCE", &Create<AsnSequence>, nullptr, 0},
+      {"SET", &Create<AsnSet>, nullptr, 0},
+      {"SEQUENCE OF", &Create<AsnSequenceOf>, nullptr, 0},
+      {"SET OF", &Create<AsnSetOf>, nullptr, 0},
+      {"CHOICE", &Create<AsnChoice>, nullptr, 0},
   };
   *count = sizeof(kinds) / sizeof(kinds[0]);
   return kinds;

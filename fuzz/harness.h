@@ -53,12 +53,36 @@ class LiveScope {
 // Reads the typed getters of an element; depth bounds the walk into components.
 typedef void (*Reader)(qvx::IUnknown* object, int depth);
 
-// One class to drive: its creator and a reader for its main interface (null: the generic one).
+// One class to drive: its creator (or, as a host makes it, its factory key) and a reader for
+// its main interface (null: ReadGeneric).
 struct Kind {
   const char* name;
   qvx::CreatorFn creator;
   Reader read;
+  uint32_t factoryKey;
 };
+
+// A document read and written whole through a blob: GetEncoded and SetEncoded of its
+// interface iid, reached through Document<I>().
+struct DocumentKind {
+  const char* name;
+  uint32_t factoryKey;
+  uint32_t iid;
+  uint32_t (*getEncoded)(void* document, qvx::Blob* blob);
+  uint32_t (*setEncoded)(void* document, const qvx::Blob* blob);
+};
+
+template <class I>
+DocumentKind DocumentOf(const char* name, uint32_t factoryKey, uint32_t iid) {
+  return DocumentKind{name, factoryKey, iid,
+                      [](void* d, qvx::Blob* b) { return static_cast<I*>(d)->GetEncoded(b); },
+                      [](void* d, const qvx::Blob* b) { return static_cast<I*>(d)->SetEncoded(b); }};
+}
+
+// SetEncoded of the input into a new document; when it succeeds GetEncoded must agree with
+// the element encoding, a fresh document must read it back to the same octets, and the
+// element view must round-trip as in Exercise. Then every getter is read.
+void ExerciseDocument(const DocumentKind& kind, const uint8_t* data, size_t size);
 
 // The tag words worth trying for an input: 0, and the EXPLICIT or IMPLICIT word that matches
 // its first identifier octet when that octet is not universal.
@@ -82,9 +106,11 @@ Bytes CheckRoundTrip(qvx::IElement* element);
 // Returns the code of the first pass; out is left empty on failure.
 uint32_t EncodeExact(qvx::IElement* element, Bytes* out);
 
-// Reads every getter of every universal and container interface the object answers, and
-// walks into components, items and selections (up to depth levels).
+// Reads every getter of every interface the object answers, and walks into components,
+// items, selections and the objects getters hand out (up to depth levels).
 void ReadGeneric(qvx::IUnknown* object, int depth);
+// The getters of the interfaces above the universal types and containers (readers.cpp).
+void ReadTyped(qvx::IUnknown* object, int depth);
 
 // The universal classes, for GetAs over encapsulated octets and for item types.
 const Kind* UniversalKinds(size_t* count);

@@ -5,7 +5,7 @@
 namespace qvx_fuzz {
 
 void FuzzInput(const uint8_t* data, size_t size) {
-  static const Kind kind = {"ANY", &qvx::Create<qvx::AsnAny>, nullptr};
+  static const Kind kind = {"ANY", &qvx::Create<qvx::AsnAny>, nullptr, 0};
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {

@@ -5,8 +5,8 @@
 namespace qvx_fuzz {
 
 void FuzzInput(const uint8_t* data, size_t size) {
-  static const Kind bits = {"BIT STRING", &qvx::Create<qvx::AsnBitString>, nullptr};
-  static const Kind octets = {"BIT STRING of octets", &qvx::Create<qvx::AsnOctetsBitString>, nullptr};
+  static const Kind bits = {"BIT STRING", &qvx::Create<qvx::AsnBitString>, nullptr, 0};
+  static const Kind octets = {"BIT STRING of octets", &qvx::Create<qvx::AsnOctetsBitString>, nullptr, 0};
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {

@@ -7,7 +7,7 @@
 namespace qvx_fuzz {
 
 void FuzzInput(const uint8_t* data, size_t size) {
-  static const Kind kind = {"OBJECT IDENTIFIER", &qvx::Create<qvx::AsnObjectIdentifier>, nullptr};
+  static const Kind kind = {"OBJECT IDENTIFIER", &qvx::Create<qvx::AsnObjectIdentifier>, nullptr, 0};
   ExerciseAllTags(kind, data, size);
 
   // The input as text: SetText must refuse or accept it without harm, and an accepted text

@@ -36,7 +36,7 @@ void Bounded(const uint8_t* data, size_t size) {
 }  // namespace
 
 void FuzzInput(const uint8_t* data, size_t size) {
-  static const Kind kind = {"OCTET STRING", &qvx::Create<qvx::AsnOctetString>, nullptr};
+  static const Kind kind = {"OCTET STRING", &qvx::Create<qvx::AsnOctetString>, nullptr, 0};
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {

@@ -331,7 +331,9 @@ TEST_F(Adversarial, TextOutputsAtTheirLongest) {
   std::string wideArc = "1.2." + std::string(100000, '9');
   uint32_t rc = oid->SetText(wideArc.c_str());
   EXPECT_TRUE(rc == E_OK || rc == E_INVALID_ARG) << rc;
-  if (rc != E_OK) EXPECT_EQ(E_ABSENT, oid->GetText(nullptr, &n)) << "a refused text leaves no value";
+  if (rc != E_OK) {
+    EXPECT_EQ(E_ABSENT, oid->GetText(nullptr, &n)) << "a refused text leaves no value";
+  }
 }
 
 TEST_F(Adversarial, StringsOfMalformedUtf8NeverReadPastTheContent) {
@@ -347,7 +349,9 @@ TEST_F(Adversarial, StringsOfMalformedUtf8NeverReadPastTheContent) {
     std::unique_ptr<char16_t[]> text(new char16_t[n]);
     ASSERT_EQ(E_OK, s->GetText(text.get(), &n)) << hex;
     EXPECT_EQ(0, text[n - 1]) << hex;
-    if (rc != E_OK) EXPECT_EQ(1u, n) << "a refused content leaves no text: " << hex;
+    if (rc != E_OK) {
+      EXPECT_EQ(1u, n) << "a refused content leaves no text: " << hex;
+    }
   }
 }
 

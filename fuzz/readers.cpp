@@ -1,0 +1,654 @@
+// Getters of the X.509, value, national and document interfaces, read as a host reads them:
+// lengths measured first, then buffers of exactly the measured (or the documented fixed)
+// size, on the heap so that a write past them is caught. Objects handed out are read in turn.
+#include <string.h>
+
+#include <memory>
+
+#include "asn1/types/asn_any.h"
+#include "fake_host.h"
+#include "frame/object.h"
+#include "harness.h"
+#include "national/dstu4145_params.h"
+
+using namespace qvx;
+
+namespace qvx_fuzz {
+namespace {
+
+// Fixed buffers of the interfaces.
+template <class T>
+std::unique_ptr<T[]> Exact(size_t n) {
+  return std::unique_ptr<T[]>(new T[n]);
+}
+
+template <class I>
+class Ptr {
+ public:
+  Ptr() = default;
+  ~Ptr() {
+    if (p_ != nullptr) p_->Release();
+  }
+  Ptr(const Ptr&) = delete;
+  Ptr& operator=(const Ptr&) = delete;
+  I* get() const { return p_; }
+  I* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  I** out() { return &p_; }
+  void** out_void() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  I* p_ = nullptr;
+};
+
+template <class I>
+bool Query(IUnknown* object, uint32_t iid, Ptr<I>* out) {
+  uint32_t rc = object->QueryInterface(iid, out->out_void());
+  if (rc != E_OK) {
+    QVX_FUZZ_CHECK(!*out, "QueryInterface failed but stored an interface");
+    return false;
+  }
+  QVX_FUZZ_CHECK(static_cast<bool>(*out), "QueryInterface succeeded with null");
+  return true;
+}
+
+// An interface handed out by a getter: read it, then release it. A failed getter hands out
+// nothing (its out-parameter may be left as it was, so it starts null here).
+template <class I>
+void ReadOut(uint32_t rc, Ptr<I>& out, int depth) {
+  if (rc != E_OK) {
+    QVX_FUZZ_CHECK(!out, "a failed getter handed out an interface");
+    return;
+  }
+  QVX_FUZZ_CHECK(static_cast<bool>(out), "a getter succeeded with null");
+  if (depth > 0) ReadGeneric(out.get(), depth - 1);
+}
+
+// A value object handed out: its own encoding must round-trip as well.
+template <class I>
+void ReadValue(uint32_t rc, Ptr<I>& out, int depth) {
+  ReadOut(rc, out, depth);
+  if (rc != E_OK) return;
+  Ptr<IElement> e;
+  if (Query(out.get(), IID_ELEMENT, &e)) {
+    Bytes encoded;
+    if (EncodeExact(e.get(), &encoded) == E_OK) CheckRoundTrip(e.get());
+  }
+}
+
+// OID-style text getters: outLength is the text length plus 2; the text and its NUL follow.
+template <class Get>
+void OidText(Get get) {
+  uint32_t n = 0;
+  if (get(nullptr, &n) != E_OK) return;
+  QVX_FUZZ_CHECK(n >= 2, "an OID text length below 2");
+  std::unique_ptr<char[]> text = Exact<char>(n - 1);
+  uint32_t again = 0;
+  QVX_FUZZ_CHECK_RC(get(text.get(), &again), "writing an OID text after measuring it");
+  QVX_FUZZ_CHECK(again == n && text[n - 2] == 0, "OID text length");
+}
+
+// Name-style text getters: outLength counts the units to provide, terminator included; the
+// text itself ends one unit earlier (its last ";" became the terminator).
+template <class Get>
+void NameText(Get get) {
+  int32_t n = -1;
+  if (get(nullptr, &n) != E_OK) return;
+  QVX_FUZZ_CHECK(n >= 1, "a name text length below 1");
+  std::unique_ptr<char16_t[]> text = Exact<char16_t>(static_cast<size_t>(n));
+  int32_t again = 0;
+  QVX_FUZZ_CHECK_RC(get(text.get(), &again), "writing a name text after measuring it");
+  QVX_FUZZ_CHECK(again == n, "name text lengths of the two calls differ");
+  QVX_FUZZ_CHECK(text[n == 1 ? 0 : n - 2] == 0, "name text not terminated where its length says");
+}
+
+// Getters that fill a module blob.
+template <class Get>
+void BlobOut(Get get) {
+  Blob blob = {0, nullptr};
+  uint32_t rc = get(&blob);
+  if (rc != E_OK) {
+    QVX_FUZZ_CHECK(blob.data == nullptr && blob.length == 0, "a failed blob getter left a block");
+    return;
+  }
+  QVX_FUZZ_CHECK(blob.data != nullptr || blob.length == 0, "a blob without data");
+  volatile uint8_t sum = 0;
+  for (uint32_t i = 0; i < blob.length; ++i) sum = static_cast<uint8_t>(sum + blob.data[i]);
+  Module()->FreeBlob(&blob);
+}
+
+void ReadAlgorithm(IAlgorithmIdentifier* a, int depth) {
+  OidText([&](char* out, uint32_t* n) { return a->GetAlgorithm(out, n); });
+  int32_t has = -1;
+  QVX_FUZZ_CHECK_RC(a->HasParameters(&has), "HasParameters");
+  QVX_FUZZ_CHECK(has == 0 || has == 1, "HasParameters is a flag");
+  Ptr<IElement> any;
+  uint32_t rc = a->GetParametersAs(&Create<AsnAny>, 0, IID_ELEMENT, any.out_void());
+  QVX_FUZZ_CHECK(has == 1 || rc == E_NOT_FOUND, "parameters read although absent");
+  ReadOut(rc, any, depth);
+  Ptr<IDstu4145Params> params;
+  ReadValue(a->GetParametersAs(&Create<Dstu4145Params>, 0, IID_DSTU4145_PARAMS, params.out_void()), params, depth);
+}
+
+void ReadName(IName* n) { NameText([&](char16_t* out, int32_t* len) { return n->GetText(out, len); }); }
+
+void ReadExtension(IExtension* x) {
+  OidText([&](char* out, uint32_t* n) { return x->GetExtnId(out, n); });
+  int32_t critical = 0;
+  QVX_FUZZ_CHECK_RC(x->GetCritical(&critical), "GetCritical");
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(x->GetValue(nullptr, &n), "extension GetValue measuring");
+  std::unique_ptr<uint8_t[]> value = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(x->GetValue(value.get(), &n), "extension GetValue");
+}
+
+void ReadExtensionDocument(IExtensionDocument* x, int depth) {
+  int32_t known = -1;
+  uint32_t rc = x->IsKnownType(&known);
+  uint32_t id = 0;
+  uint32_t idRc = x->GetTypeId(&id);
+  if (rc == E_OK) QVX_FUZZ_CHECK((known == 1) == (idRc == E_OK), "IsKnownType and GetTypeId disagree");
+  OidText([&](char* out, uint32_t* n) { return x->GetExtnId(out, n); });
+  int32_t critical = 0;
+  QVX_FUZZ_CHECK_RC(x->GetCritical(&critical), "GetCritical");
+  BlobOut([&](Blob* b) { return x->GetValueBlob(b); });
+  Ptr<IUnknown> value;
+  uint32_t valueRc = x->GetTypedValue(value.out_void());
+  if (known == 0) QVX_FUZZ_CHECK(valueRc == E_UNKNOWN_TYPE, "a typed value of an unregistered extension");
+  ReadValue(valueRc, value, depth);
+}
+
+void ReadExtensions(IExtensions* x, int depth) {
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(x->GetCount(&count), "extensions GetCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IExtensionDocument> item;
+    ReadOut(x->GetExtension(i, item.out()), item, depth);
+  }
+  Ptr<IExtensionDocument> none;
+  QVX_FUZZ_CHECK(x->GetExtension(count, none.out()) == E_INVALID_ARG, "extension index past the end");
+}
+
+void ReadAttribute(IAttribute* a, int depth) {
+  OidText([&](char* out, uint32_t* n) { return a->GetType(out, n); });
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(a->GetValueCount(&count), "attribute GetValueCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ptr<IElement> value;
+    ReadOut(a->GetValueAs(i, &Create<AsnAny>, 0, IID_ELEMENT, value.out_void()), value, depth);
+  }
+}
+
+void ReadAttributeDocument(IAttributeDocument* a, int depth) {
+  int32_t flag = -1;
+  uint32_t id = 0;
+  a->IsKnownType(&flag);
+  a->GetTypeId(&id);
+  OidText([&](char* out, uint32_t* n) { return a->GetType(out, n); });
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(a->GetValueCount(&count), "attribute GetValueCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ptr<IUnknown> value;
+    ReadValue(a->GetTypedValue(i, value.out_void()), value, depth);
+    BlobOut([&](Blob* b) { return a->GetValueBlob(i, b); });
+  }
+  QVX_FUZZ_CHECK_RC(a->IsSingleValued(&flag), "IsSingleValued");
+  OidText([&](char* out, uint32_t* n) { return a->GetOidValue(out, n); });
+  int32_t v = 0;
+  a->GetIntValue(&v);
+  BlobOut([&](Blob* b) { return a->GetOctetValue(b); });
+}
+
+void ReadAttributes(IAttributes* a, int depth) {
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(a->GetCount(&count), "attributes GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    Ptr<IAttribute> item;
+    ReadOut(a->GetAttribute(i, item.out()), item, depth);
+  }
+  Ptr<IAttribute> found;
+  ReadOut(a->FindAttribute("1.2.840.113549.1.9.3", 1, found.out()), found, depth);
+}
+
+void ReadAnotherName(IAnotherName* n, int depth) {
+  OidText([&](char* out, uint32_t* len) { return n->GetTypeId(out, len); });
+  Ptr<IElement> value;
+  ReadOut(n->GetValueAs(&Create<AsnAny>, 0, IID_ELEMENT, value.out_void()), value, depth);
+}
+
+void ReadGeneralNames(IGeneralNames* g) {
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(g->GetCount(&count), "names GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    int32_t kind = 0;
+    int32_t length = -1;
+    if (g->GetName(i, &kind, nullptr, &length) != E_OK) continue;
+    QVX_FUZZ_CHECK(length >= 0, "a negative name length");
+    // The text in the single-octet code page: length plus the terminator.
+    std::unique_ptr<char[]> text = Exact<char>(static_cast<size_t>(length) + 1);
+    QVX_FUZZ_CHECK_RC(g->GetName(i, &kind, text.get(), &length), "GetName after measuring it");
+  }
+}
+
+void ReadGeneralName(IGeneralName* g) {
+  int32_t kind = 0;
+  g->GetName(&kind, nullptr);
+}
+
+void ReadCertificate(ICertificate* c, int depth) {
+  uint32_t n = 0;
+  if (c->GetSerialNumber(nullptr, &n, 0) == E_OK) {
+    std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(c->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber");
+  }
+  NameText([&](char16_t* out, int32_t* len) { return c->GetIssuer(out, len); });
+  NameText([&](char16_t* out, int32_t* len) { return c->GetSubject(out, len); });
+  Time a, b;
+  c->GetValidity(&a, &b);
+  for (int which = 0; which < 4; ++which) {
+    auto get = [&](uint8_t* out, uint32_t* bits) {
+      switch (which) {
+        case 0: return c->GetPublicKey(out, bits);
+        case 1: return c->GetIssuerUniqueId(out, bits);
+        case 2: return c->GetSubjectUniqueId(out, bits);
+        default: return c->GetSignature(out, bits);
+      }
+    };
+    uint32_t bits = 0;
+    if (get(nullptr, &bits) != E_OK) continue;
+    std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(bits / 8 + (bits % 8 != 0));
+    QVX_FUZZ_CHECK_RC(get(octets.get(), &bits), "bits getter after measuring");
+  }
+  Ptr<IAlgorithmIdentifier> algorithm;
+  ReadOut(c->GetPublicKeyAlgorithm(algorithm.out()), algorithm, depth);
+  Ptr<IAlgorithmIdentifier> signature;
+  ReadOut(c->GetSignatureAlgorithm(signature.out()), signature, depth);
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(c->GetExtensionCount(&count), "GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IExtension> x;
+    ReadOut(c->GetExtension(i, x.out()), x, depth);
+  }
+  int32_t index = -1;
+  c->FindExtensionIndex("2.5.29.15", &index);
+  n = 0;
+  if (c->EncodeTbs(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
+    uint32_t written = 0;
+    QVX_FUZZ_CHECK_RC(c->EncodeTbs(tbs.get(), &written), "EncodeTbs after measuring");
+    QVX_FUZZ_CHECK(written == n, "EncodeTbs measured and written lengths differ");
+  }
+}
+
+void ReadCertificateDocument(ICertificateDocument* d, int depth) {
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  d->GetSerialNumber(serial.get());
+  NameText([&](char16_t* out, int32_t* len) { return d->GetIssuer(out, len); });
+  NameText([&](char16_t* out, int32_t* len) { return d->GetSubject(out, len); });
+  {
+    std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+    uint32_t bits = 0;
+    Ptr<IDstu4145Params> params;
+    uint32_t rc = d->GetPublicKey(key.get(), &bits, params.out());
+    if (rc == E_OK) QVX_FUZZ_CHECK(bits <= 608, "a public key longer than its record");
+    ReadValue(rc, params, depth);
+  }
+  {
+    std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+    memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+    uint32_t rc = d->Verify(record.get(), 0, FakeKey());
+    QVX_FUZZ_CHECK(rc != E_OK, "a verification that the host refused succeeded");
+  }
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetExtensionCount(&count), "GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IExtensionDocument> x;
+    ReadOut(d->GetExtension(i, x.out()), x, depth);
+  }
+  {
+    Ptr<IExtensionDocument> x;
+    QVX_FUZZ_CHECK(d->FindExtensionById(0x1200, x.out()) == E_INVALID_ARG, "an extension id outside the registry");
+  }
+  {
+    Ptr<IKeyIdentifier> a, b;
+    ReadValue(d->GetAuthorityKeyIdentifier(a.out()), a, depth);
+    ReadValue(d->GetPrivateKeyIdentifier(b.out()), b, depth);
+  }
+  {
+    Ptr<IBasicConstraints> v;
+    ReadValue(d->GetBasicConstraints(v.out()), v, depth);
+  }
+  {
+    Ptr<ICertificatePolicies> v;
+    ReadValue(d->GetCertificatePolicies(v.out()), v, depth);
+  }
+  {
+    Ptr<ICRLDistributionPoints> v;
+    ReadValue(d->GetCrlDistributionPoints(v.out()), v, depth);
+  }
+  {
+    std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
+    int32_t bits = -1;
+    if (d->GetBitMapExtension(map.get(), &bits) == E_OK) {
+      QVX_FUZZ_CHECK(bits >= 0 && bits <= static_cast<int32_t>(BIT_MAP_BITS), "a bit map past its record");
+    }
+  }
+  {
+    Ptr<IExtKeyUsage> v;
+    ReadValue(d->GetExtKeyUsage(v.out()), v, depth);
+  }
+  {
+    Ptr<IGeneralNames> a, b;
+    ReadValue(d->GetIssuerAltName(a.out()), a, depth);
+    ReadValue(d->GetSubjectAltName(b.out()), b, depth);
+  }
+  {
+    Ptr<ISubjectDirectoryAttributes> v;
+    ReadValue(d->GetSubjectDirectoryAttributes(v.out()), v, depth);
+  }
+  {
+    Ptr<IKeyUsage> v;
+    ReadValue(d->GetKeyUsage(v.out()), v, depth);
+  }
+  {
+    Ptr<IPrivateKeyUsagePeriod> v;
+    ReadValue(d->GetPrivateKeyUsagePeriod(v.out()), v, depth);
+  }
+  {
+    Ptr<IQCStatements> v;
+    ReadValue(d->GetQcStatements(v.out()), v, depth);
+  }
+  {
+    Ptr<IKeyIdentifier> v;
+    ReadValue(d->GetSubjectKeyIdentifier(v.out()), v, depth);
+  }
+}
+
+void ReadValues(IUnknown* object, int depth) {
+  {
+    Ptr<IBasicConstraints> v;
+    int32_t x = 0;
+    if (Query(object, IID_BASIC_CONSTRAINTS, &v)) {
+      QVX_FUZZ_CHECK_RC(v->GetCA(&x), "GetCA");
+      v->GetPathLength(&x);
+    }
+  }
+  {
+    Ptr<IKeyUsage> v;
+    if (Query(object, IID_KEY_USAGE, &v)) {
+      // The value is an int32 however many bits were decoded.
+      std::unique_ptr<int32_t[]> usage = Exact<int32_t>(1);
+      v->GetUsage(usage.get());
+    }
+  }
+  {
+    Ptr<IExtKeyUsage> v;
+    if (Query(object, IID_EXT_KEY_USAGE, &v)) {
+      int32_t count = 0;
+      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "purposes GetCount");
+      for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPurpose(i, out, n); });
+      OidText([&](char* out, uint32_t* n) { return v->GetPurpose(count, out, n); });
+    }
+  }
+  {
+    Ptr<IKeyIdentifier> v;
+    if (Query(object, IID_KEY_IDENTIFIER, &v)) {
+      std::unique_ptr<uint8_t[]> id = Exact<uint8_t>(KEY_IDENTIFIER_SIZE);
+      v->GetKeyIdentifier(id.get());
+    }
+  }
+  {
+    Ptr<IPrivateKeyUsagePeriod> v;
+    Time a, b;
+    if (Query(object, IID_PRIVATE_KEY_USAGE_PERIOD, &v)) v->GetPeriod(&a, &b);
+  }
+  {
+    Ptr<ICertificatePolicies> v;
+    if (Query(object, IID_CERTIFICATE_POLICIES, &v)) {
+      int32_t count = 0;
+      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "policies GetCount");
+      for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPolicy(i, out, n); });
+    }
+  }
+  {
+    Ptr<IPolicyInformation> v;
+    if (Query(object, IID_POLICY_INFORMATION, &v)) OidText([&](char* out, uint32_t* n) { return v->GetPolicyId(out, n); });
+  }
+  {
+    Ptr<IQCStatements> v;
+    int32_t x = 0;
+    if (Query(object, IID_QC_STATEMENTS, &v)) QVX_FUZZ_CHECK_RC(v->IsQualified(&x), "IsQualified");
+  }
+  {
+    Ptr<IQCStatement> v;
+    if (Query(object, IID_QC_STATEMENT, &v)) OidText([&](char* out, uint32_t* n) { return v->GetStatementId(out, n); });
+  }
+  {
+    Ptr<ICRLNumber> v;
+    if (Query(object, IID_CRL_NUMBER, &v)) {
+      std::unique_ptr<uint8_t[]> number = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+      v->GetNumber(number.get());
+    }
+  }
+  {
+    Ptr<ICRLReason> v;
+    int32_t x = 0;
+    if (Query(object, IID_CRL_REASON, &v)) v->GetReason(&x);
+  }
+  {
+    Ptr<IInvalidityDate> v;
+    Time t;
+    if (Query(object, IID_INVALIDITY_DATE, &v)) v->GetDate(&t);
+  }
+  {
+    Ptr<ICRLDistributionPoints> v;
+    if (Query(object, IID_CRL_DISTRIBUTION_POINTS, &v)) {
+      int32_t count = 0;
+      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "points GetCount");
+      for (int32_t i = 0; i < count && i < 32; ++i) {
+        uint32_t n = 0;
+        if (v->GetUrl(i, nullptr, &n) != E_OK) continue;
+        std::unique_ptr<char[]> url = Exact<char>(n + 1);  // one more octet for the terminator
+        QVX_FUZZ_CHECK_RC(v->GetUrl(i, url.get(), &n), "GetUrl after measuring it");
+      }
+    }
+  }
+  {
+    Ptr<IDistributionPoint> v;
+    if (Query(object, IID_DISTRIBUTION_POINT, &v)) {
+      uint32_t n = 0;
+      if (v->GetUrl(nullptr, &n) == E_OK) {
+        std::unique_ptr<char[]> url = Exact<char>(n + 1);
+        QVX_FUZZ_CHECK_RC(v->GetUrl(url.get(), &n), "GetUrl after measuring it");
+      }
+    }
+  }
+  {
+    Ptr<IInfoAccess> v;
+    if (Query(object, IID_INFO_ACCESS, &v)) {
+      int32_t count = 0;
+      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "access GetCount");
+      for (int32_t i = 0; i < count && i < 32; ++i) {
+        // Lengths are not reported: the documented bounds are 2048 units and an OID text.
+        std::unique_ptr<char16_t[]> location = Exact<char16_t>(2048);
+        std::unique_ptr<char[]> method = Exact<char>(16 * 11 + 1);
+        v->GetAccess(i, location.get(), method.get());
+      }
+    }
+  }
+  {
+    Ptr<ISubjectDirectoryAttributes> v;
+    if (Query(object, IID_SUBJECT_DIRECTORY_ATTRIBUTES, &v)) {
+      BlobOut([&](Blob* b) { return v->GetEncoded(b); });
+      int32_t count = 0;
+      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "directory GetCount");
+      for (int32_t i = 0; i < count && i < 16; ++i) {
+        Ptr<IAttributeDocument> a;
+        ReadOut(v->GetAttribute(i, a.out()), a, depth);
+      }
+      int32_t flag = 0;
+      // Codes 1 and 2 hold at most 12 characters, 3 and 4 at most 6, plus the terminator.
+      std::unique_ptr<char16_t[]> code12 = Exact<char16_t>(13);
+      std::unique_ptr<char16_t[]> code34 = Exact<char16_t>(7);
+      v->HasCode1(&flag);
+      v->GetCode1(code12.get());
+      v->HasCode2(&flag);
+      v->GetCode2(code12.get());
+      v->HasCode3(&flag);
+      v->GetCode3(code34.get());
+      v->HasCode4(&flag);
+      v->GetCode4(code34.get());
+    }
+  }
+  {
+    Ptr<IOidValue> v;
+    if (Query(object, IID_OID_VALUE, &v)) OidText([&](char* out, uint32_t* n) { return v->GetText(out, n); });
+  }
+  {
+    Ptr<ICertificateReference> v;
+    if (Query(object, IID_CERTIFICATE_REFERENCE, &v)) {
+      NameText([&](char16_t* out, int32_t* len) { return v->GetIssuer(out, len); });
+      std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+      v->GetSerialNumber(serial.get());
+    }
+  }
+  {
+    Ptr<IBitMap608> v;
+    if (Query(object, IID_BIT_MAP_608, &v)) {
+      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
+      int32_t bits = -1;
+      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 608, "a map past 608 bits");
+    }
+  }
+  {
+    Ptr<IBitMap608B> v;
+    if (Query(object, IID_BIT_MAP_608_B, &v)) {
+      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
+      int32_t bits = -1;
+      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 608, "a map past 608 bits");
+    }
+  }
+  {
+    Ptr<IOctetMap152> v;
+    if (Query(object, IID_OCTET_MAP_152, &v)) {
+      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(OCTET_MAP_SIZE);
+      int32_t bits = -1;
+      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 1216, "a map past 1216 bits");
+    }
+  }
+  {
+    Ptr<IOctetsDocument> v;
+    if (Query(object, IID_OCTETS_DOCUMENT, &v)) {
+      BlobOut([&](Blob* b) { return v->GetOctets(b); });
+      BlobOut([&](Blob* b) { return v->GetEncoded(b); });
+    }
+  }
+  {
+    Ptr<ITimeExtensionValue> v;
+    Time t;
+    if (Query(object, IID_TIME_EXTENSION_VALUE, &v)) v->GetTime(&t);
+  }
+  {
+    Ptr<IStatusInfo> v;
+    if (Query(object, IID_STATUS_INFO, &v)) {
+      int32_t status = 0;
+      v->GetStatus(&status);
+      std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
+      v->GetFailInfo(flags.get());
+    }
+  }
+}
+
+void ReadNational(IUnknown* object, int depth) {
+  {
+    Ptr<IDstu4145Params> p;
+    if (Query(object, IID_DSTU4145_PARAMS, &p)) {
+      int32_t named = -1, basis = -1, index = -1;
+      uint32_t rc = p->IsNamedCurve(&named);
+      p->IsPolynomialBasis(&basis);
+      std::unique_ptr<CurveParams> params(new CurveParams);
+      std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
+      std::unique_ptr<uint8_t[]> dke = Exact<uint8_t>(SBOX_SIZE);
+      p->GetCurve(params.get(), point.get(), dke.get());
+      p->GetCurve(params.get(), point.get(), nullptr);
+      uint32_t namedRc = p->GetNamedCurve(&basis, &index, dke.get());
+      if (rc == E_OK && named == 0) QVX_FUZZ_CHECK(namedRc != E_OK, "an explicit curve read as a named one");
+    }
+  }
+  {
+    Ptr<IECBinary> c;
+    if (Query(object, IID_EC_BINARY, &c)) {
+      int32_t basis = -1;
+      c->IsPolynomialBasis(&basis);
+      std::unique_ptr<CurveParams> params(new CurveParams);
+      std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
+      c->GetCurve(params.get(), point.get());
+    }
+  }
+  {
+    Ptr<IPentanomial> p;
+    int32_t k = 0, j = 0, l = 0;
+    if (Query(object, IID_PENTANOMIAL, &p)) p->GetExponents(&k, &j, &l);
+  }
+}
+
+}  // namespace
+
+void ReadTyped(IUnknown* object, int depth) {
+  {
+    Ptr<IAlgorithmIdentifier> a;
+    if (Query(object, IID_ALGORITHM_IDENTIFIER, &a)) ReadAlgorithm(a.get(), depth);
+  }
+  {
+    Ptr<IName> n;
+    if (Query(object, IID_NAME, &n)) ReadName(n.get());
+  }
+  {
+    Ptr<IExtension> x;
+    if (Query(object, IID_EXTENSION, &x)) ReadExtension(x.get());
+  }
+  {
+    Ptr<IExtensionDocument> x;
+    if (Query(object, IID_EXTENSION_DOCUMENT, &x)) ReadExtensionDocument(x.get(), depth);
+  }
+  {
+    Ptr<IExtensions> x;
+    if (Query(object, IID_EXTENSIONS, &x)) ReadExtensions(x.get(), depth);
+  }
+  {
+    Ptr<IAttribute> a;
+    if (Query(object, IID_ATTRIBUTE, &a)) ReadAttribute(a.get(), depth);
+  }
+  {
+    Ptr<IAttributeDocument> a;
+    if (Query(object, IID_ATTRIBUTE_DOCUMENT, &a)) ReadAttributeDocument(a.get(), depth);
+  }
+  {
+    Ptr<IAttributes> a;
+    if (Query(object, IID_ATTRIBUTES, &a)) ReadAttributes(a.get(), depth);
+  }
+  {
+    Ptr<IAnotherName> n;
+    if (Query(object, IID_ANOTHER_NAME, &n)) ReadAnotherName(n.get(), depth);
+  }
+  {
+    Ptr<IGeneralName> g;
+    if (Query(object, IID_GENERAL_NAME, &g)) ReadGeneralName(g.get());
+  }
+  {
+    Ptr<IGeneralNames> g;
+    if (Query(object, IID_GENERAL_NAMES, &g)) ReadGeneralNames(g.get());
+  }
+  {
+    Ptr<ICertificate> c;
+    if (Query(object, IID_CERTIFICATE, &c)) ReadCertificate(c.get(), depth);
+  }
+  {
+    Ptr<ICertificateDocument> d;
+    if (Query(object, IID_CERTIFICATE_DOCUMENT, &d)) ReadCertificateDocument(d.get(), depth);
+  }
+  ReadValues(object, depth);
+  ReadNational(object, depth);
+}
+
+}  // namespace qvx_fuzz
