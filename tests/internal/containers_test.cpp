@@ -71,6 +71,23 @@ TEST_F(Containers, SequencePresenceRules) {
   EXPECT_EQ(E_INVALID_ARG, c->GetOptional(-1, &out));
 }
 
+TEST_F(Containers, AFailedDecodeKeepsMandatoryComponents) {
+  Ref<IElement> seq(New<AsnSequence>());
+  Ref<IComponents> c = Query<IComponents>(seq.get(), IID_SEQUENCE);
+  Ref<IElement> a = Integer(1), b = Integer(2);
+  c->AddComponent(a.get(), 0);
+  c->AddComponent(b.get(), 0);
+  ASSERT_EQ(E_BAD_VALUE, DecodeHex(seq.get(), "30 05 02 01 05 05 00"));
+  // The second INTEGER was not replaced, but the structure still encodes it.
+  EXPECT_EQ(Hex("30 06 02 01 05 02 01 02"), Encoded(seq.get()));
+  Ref<IElement> set(New<AsnSet>());
+  Ref<IComponents> s = Query<IComponents>(set.get(), IID_SET);
+  s->AddComponent(a.get(), 0);
+  s->AddComponent(b.get(), 0);
+  ASSERT_EQ(E_BAD_VALUE, DecodeHex(set.get(), "31 03 05 00 00"));
+  EXPECT_EQ(Hex("31 06 02 01 05 02 01 02"), Encoded(set.get()));
+}
+
 TEST_F(Containers, SetDecodesAnyOrderAndWritesDeclarationOrder) {
   Ref<IElement> set(New<AsnSet>());
   Ref<IComponents> c = Query<IComponents>(set.get(), IID_SET);

@@ -350,7 +350,9 @@ TEST_F(NameValues, NationalCodesDecoded) {
     EXPECT_EQ(c.has, has);
     CodeOf(&ISubjectDirectoryAttributes::GetCode1, s.get(), c.getCode);
     EXPECT_EQ(c.setCode, s->SetCode1(u"999"));
-    if (c.setCode == E_OK) EXPECT_EQ(u"999", CodeOf(&ISubjectDirectoryAttributes::GetCode1, s.get()));
+    if (c.setCode == E_OK) {
+      EXPECT_EQ(u"999", CodeOf(&ISubjectDirectoryAttributes::GetCode1, s.get()));
+    }
   }
 }
 

@@ -108,6 +108,17 @@ void ConstructedCodec::ResetPresence() {
   for (int32_t i = 0; i < count_; ++i) slots_[i].present = 0;
 }
 
+// A decode that fails part-way must not leave a value that encodes without its mandatory
+// components: they are marked present again.
+uint32_t ConstructedCodec::KeepMandatory(uint32_t rc) {
+  if (rc != E_OK) {
+    for (int32_t i = 0; i < count_; ++i) {
+      if (slots_[i].optional == 0) slots_[i].present = 1;
+    }
+  }
+  return rc;
+}
+
 uint32_t ConstructedCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
@@ -124,6 +135,10 @@ uint32_t ConstructedCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
 uint32_t SequenceCodec::DecodeValue(const uint8_t* data, uint32_t length) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
+  return KeepMandatory(DecodeSlots(data, length));
+}
+
+uint32_t SequenceCodec::DecodeSlots(const uint8_t* data, uint32_t length) {
   ResetPresence();
   uint32_t position = 0;
   for (int32_t i = 0; i < count_; ++i) {
@@ -148,6 +163,10 @@ uint32_t SequenceCodec::DecodeValue(const uint8_t* data, uint32_t length) {
 uint32_t SetCodec::DecodeValue(const uint8_t* data, uint32_t length) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
+  return KeepMandatory(DecodeSlots(data, length));
+}
+
+uint32_t SetCodec::DecodeSlots(const uint8_t* data, uint32_t length) {
   ResetPresence();
   uint32_t position = 0;
   while (position < length) {

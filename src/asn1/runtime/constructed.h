@@ -49,6 +49,7 @@ class ConstructedCodec : public ElementCodec {
 
   bool Grow();
   void ResetPresence();
+  uint32_t KeepMandatory(uint32_t rc);
 
   // Most structures have few components: those live in the object; a larger one moves to
   // one heap array sized for a typical large structure at once.
@@ -68,6 +69,7 @@ class SequenceCodec : public ConstructedCodec {
   uint32_t DecodeValue(const uint8_t* data, uint32_t length) override;
 
  protected:
+  uint32_t DecodeSlots(const uint8_t* data, uint32_t length);
   SequenceCodec() = default;
   SequenceCodec(const SequenceCodec&) = default;
 };
@@ -79,6 +81,7 @@ class SetCodec : public ConstructedCodec {
   uint32_t DecodeValue(const uint8_t* data, uint32_t length) override;
 
  protected:
+  uint32_t DecodeSlots(const uint8_t* data, uint32_t length);
   SetCodec() = default;
   SetCodec(const SetCodec&) = default;
 };
