@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "quorvex/quorvex.h"
+#include "support/hex.h"
 
 namespace qvx_test {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string& text);  // "30 03 02 01 05" or "300302"
-std::string ToHex(const Bytes& data);
+using qvx_support::Hex;  // "30 03 02 01 05" or "300302"
+using qvx_support::ToHex;
 // A file under the shared fixtures folder (fixtures/real/...), or empty when unreadable.
 Bytes ReadShared(const std::string& relative, bool* found = nullptr);
 std::string SharedPath(const std::string& relative);

@@ -8,38 +8,14 @@
 #include <vector>
 
 #include "frame/object.h"
+#include "support/hex.h"
 
 namespace qvx_internal {
 
 using Bytes = std::vector<uint8_t>;
 
-// Hex text ("30 03 02 01 05") to octets.
-inline Bytes Hex(const std::string& text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-inline std::string ToHex(const Bytes& data) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (i) s += ' ';
-    s += digits[data[i] >> 4];
-    s += digits[data[i] & 15];
-  }
-  return s;
-}
+using qvx_support::Hex;
+using qvx_support::ToHex;
 
 // A new object of class T, through its creator; the caller owns the reference.
 template <class T>
