@@ -85,18 +85,18 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool BuildNamed(const NamedSpec& spec, Curve* out) {
+bool BuildNamed(const NamedSpec& named, Curve* out) {
   Field field;
-  int count = spec.k[1] ? 3 : 1;
-  if (!field.Init(spec.m, spec.k, count)) return false;
+  int count = named.k[1] ? 3 : 1;
+  if (!field.Init(named.m, named.k, count)) return false;
   uint8_t octets[4 * kFieldWords];
   Fe b, gx, gy;
   Nat n;
-  bool ok = HexToOctets(spec.b, octets, sizeof octets) && field.FromOctets(&b, octets, sizeof octets) &&
-            HexToOctets(spec.gx, octets, sizeof octets) && field.FromOctets(&gx, octets, sizeof octets) &&
-            HexToOctets(spec.gy, octets, sizeof octets) && field.FromOctets(&gy, octets, sizeof octets) &&
-            HexToOctets(spec.n, octets, sizeof octets) && NatFromOctets(&n, octets, sizeof octets);
-  return ok && CurveInit(out, field, spec.a, b, gx, gy, n);
+  bool ok = HexToOctets(named.b, octets, sizeof octets) && field.FromOctets(&b, octets, sizeof octets) &&
+            HexToOctets(named.gx, octets, sizeof octets) && field.FromOctets(&gx, octets, sizeof octets) &&
+            HexToOctets(named.gy, octets, sizeof octets) && field.FromOctets(&gy, octets, sizeof octets) &&
+            HexToOctets(named.n, octets, sizeof octets) && NatFromOctets(&n, octets, sizeof octets);
+  return ok && CurveInit(out, field, named.a, b, gx, gy, n);
 }
 
 struct NamedTable {

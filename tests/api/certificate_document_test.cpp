@@ -496,8 +496,8 @@ TEST_F(CertificateDocumentTest, BuiltFromScratchAndSigned) {
       "cert, rest = decoder.decode(data, asn1Spec=rfc5280.Certificate())\n"
       "assert not rest and encoder.encode(cert) == data\n"
       "for ext in cert['tbsCertificate']['extensions']:\n"
-      "    spec = rfc5280.certificateExtensionsMap[ext['extnID']]\n"
-      "    value, rest = decoder.decode(ext['extnValue'], asn1Spec=spec)\n"
+      "    value_type = rfc5280.certificateExtensionsMap[ext['extnID']]\n"
+      "    value, rest = decoder.decode(ext['extnValue'], asn1Spec=value_type)\n"
       "    assert not rest and encoder.encode(value) == bytes(ext['extnValue'])\n"
       "    print(ext['extnID'], bool(ext['critical']))\n"
       "print('serial', int(cert['tbsCertificate']['serialNumber']))\n";

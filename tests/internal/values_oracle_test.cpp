@@ -31,7 +31,7 @@ class ValuesOracle : public LiveCountTest {
   }
 };
 
-// Decodes each line "spec hex" with the named type and prints "ok spec" or why not.
+// Decodes each line "type hex" with the named type and prints "ok type" or why not.
 const char* kChecker = R"(
 import sys
 from pyasn1.codec.der import decoder, encoder
@@ -58,7 +58,7 @@ class CertificateReference(univ.Sequence):
         namedtype.NamedType('issuer', rfc5280.Name()),
         namedtype.NamedType('serialNumber', univ.Integer()))
 
-specs = {
+types = {
     'BasicConstraints': rfc5280.BasicConstraints, 'KeyUsage': rfc5280.KeyUsage,
     'ExtKeyUsageSyntax': rfc5280.ExtKeyUsageSyntax,
     'AuthorityKeyIdentifier': rfc5280.AuthorityKeyIdentifier,
@@ -77,7 +77,7 @@ for line in open(sys.argv[1]):
     name, _, text = line.strip().partition(' ')
     data = bytes.fromhex(text)
     try:
-        value, rest = decoder.decode(data, asn1Spec=specs[name]())
+        value, rest = decoder.decode(data, asn1Spec=types[name]())
         if rest:
             print('FAIL', name, 'octets left over')
         elif encoder.encode(value) != data:
@@ -100,7 +100,7 @@ TEST_F(ValuesOracle, Pyasn1ReadsWhatTheValuesWrite) {
   if (status != 0) GTEST_SKIP() << "pyasn1-modules is not installed for /usr/bin/python3";
 
   std::vector<std::pair<std::string, Ref<IElement>>> values;
-  auto add = [&](const char* spec, Ref<IElement>& e) { values.emplace_back(spec, std::move(e)); };
+  auto add = [&](const char* type, Ref<IElement>& e) { values.emplace_back(type, std::move(e)); };
   Ref<IElement> e;
 
   Make<IBasicConstraints>(&Create<BasicConstraints>, IID_BASIC_CONSTRAINTS, &e)->SetCA(1);
