@@ -16,22 +16,6 @@ uint32_t& CreationError() {
   return code;
 }
 
-uint32_t CreateAndQuery(CreatorFn creator, uint32_t iid, void** out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  *out = nullptr;
-  if (creator == nullptr) return E_CREATE_FAILED;
-  CreationError() = E_CREATE_FAILED;
-  IElement* object = creator();
-  if (object == nullptr) {
-    uint32_t code = CreationError();
-    return code == E_OK ? E_CREATE_FAILED : code;
-  }
-  uint32_t rc = object->QueryInterface(iid, out);
-  object->Release();
-  if (rc != E_OK) *out = nullptr;
-  return rc;
-}
-
 uint32_t CreateElement(CreatorFn creator, IElement** out) {
   if (out == nullptr) return E_INVALID_ARG;
   *out = nullptr;
@@ -44,6 +28,18 @@ uint32_t CreateElement(CreatorFn creator, IElement** out) {
   }
   *out = object;
   return E_OK;
+}
+
+uint32_t CreateAndQuery(CreatorFn creator, uint32_t iid, void** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  *out = nullptr;
+  IElement* object = nullptr;
+  uint32_t rc = CreateElement(creator, &object);
+  if (rc != E_OK) return rc;
+  rc = object->QueryInterface(iid, out);
+  object->Release();
+  if (rc != E_OK) *out = nullptr;
+  return rc;
 }
 
 }  // namespace qvx
