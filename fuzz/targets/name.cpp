@@ -37,8 +37,10 @@ void NameFromText(const char16_t* text) {
 
 void RecordFromText(const char16_t* text) {
   std::unique_ptr<qvx::NameRecord> record(new qvx::NameRecord);
-  QVX_FUZZ_CHECK_RC(Module()->ParseNameText(text, record.get()), "ParseNameText");
-  // Every field stays terminated within its capacity.
+  // Values longer than their field are refused or cut; either way every field stays
+  // terminated within its capacity.
+  uint32_t rc = Module()->ParseNameText(text, record.get());
+  QVX_FUZZ_CHECK(rc == qvx::E_OK || rc == qvx::E_INVALID_ARG, "ParseNameText");
   const char16_t* fields[] = {record->serial, record->country, record->state, record->locality,
                               record->organization, record->organizationalUnit, record->commonName,
                               record->surname, record->givenName, record->title};
