@@ -496,7 +496,13 @@ void ExerciseDocument(const DocumentKind& kind, const uint8_t* data, size_t size
     QVX_FUZZ_CHECK_RC(Encoded(fresh, &second), "GetEncoded after reading the own encoding");
     QVX_FUZZ_CHECK(first == second, "a document re-encodes to other octets");
   }
-  CheckRoundTrip(element.get());
+  {
+    // One octet short of its own encoding, the document must refuse it.
+    Document cut(kind);
+    ExactCopy shorter(first.data(), first.size() - 1);
+    Blob again = {shorter.size(), const_cast<uint8_t*>(shorter.data())};
+    QVX_FUZZ_CHECK(cut.SetEncoded(&again) != E_OK, "a cut-off document encoding was accepted");
+  }
   ReadGeneric(d.get(), kReadDepth);
   Bytes after;
   QVX_FUZZ_CHECK_RC(Encoded(d, &after), "GetEncoded after the getters");

@@ -80,8 +80,8 @@ DocumentKind DocumentOf(const char* name, uint32_t factoryKey, uint32_t iid) {
 }
 
 // SetEncoded of the input into a new document; when it succeeds GetEncoded must agree with
-// the element encoding, a fresh document must read it back to the same octets, and the
-// element view must round-trip as in Exercise. Then every getter is read.
+// the element encoding, a fresh document must read it back to the same octets and refuse it
+// one octet short. Then every getter is read.
 void ExerciseDocument(const DocumentKind& kind, const uint8_t* data, size_t size);
 
 // The tag words worth trying for an input: 0, and the EXPLICIT or IMPLICIT word that matches

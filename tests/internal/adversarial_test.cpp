@@ -23,6 +23,11 @@
 #include "asn1/types/asn_time.h"
 #include "support/internal.h"
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include <malloc.h>
+#define QVX_COUNTS_HEAP 1
+#endif
+
 using namespace qvx;
 using namespace qvx_internal;
 
@@ -185,6 +190,16 @@ TEST_F(Adversarial, DeeplyNestedExplicitWrappers) {
   EXPECT_EQ(5, v);
 }
 
+// Octets in use on the heap, where the C library reports it (not under the sanitizers, whose
+// allocators it does not see); 0 elsewhere.
+size_t HeapInUse() {
+#ifdef QVX_COUNTS_HEAP
+  return mallinfo2().uordblks;
+#else
+  return 0;
+#endif
+}
+
 // A SEQUENCE OF (or SET OF) header and count repetitions of item.
 Bytes Repeated(uint8_t id, const Bytes& item, size_t count) {
   size_t content = item.size() * count;
@@ -217,8 +232,13 @@ TEST_F(Adversarial, AMillionTinyItems) {
       Ref<ICollection> list = Query<ICollection>(e.get(), c.iid);
       list->SetItemType(c.item, 0);
       uint32_t consumed = 0;
+      size_t heapBefore = HeapInUse();
       ASSERT_EQ(E_OK, DecodeExactCopy(e.get(), input, &consumed)) << c.what;
       EXPECT_EQ(input.size(), consumed);
+      // Memory stays proportional to the input: an object (and for ANY its octets) per item,
+      // the item array growing by doubling.
+      size_t perItem = (HeapInUse() - heapBefore) / kItems;
+      EXPECT_LT(perItem, 256u) << c.what << ": " << perItem << " octets of heap per item";
       int32_t count = 0;
       list->GetCount(&count);
       EXPECT_EQ(static_cast<int32_t>(kItems), count) << c.what;
