@@ -34,20 +34,9 @@ void Reverse(uint8_t* data, uint32_t length) {
 
 // The whole encoding.
 
-uint32_t QVX_CALL CertificateDocument::GetEncoded(Blob* blob) {
-  if (blob == nullptr) return E_INVALID_ARG;
-  blob->data = nullptr;
-  blob->length = 0;
-  Octets encoding;
-  uint32_t rc = StoreEncoding(element(), &encoding);
-  return rc != E_OK ? rc : x509::FillBlob(blob, encoding);
-}
+uint32_t QVX_CALL CertificateDocument::GetEncoded(Blob* blob) { return x509::EncodeToBlob(element(), blob); }
 
-uint32_t QVX_CALL CertificateDocument::SetEncoded(const Blob* blob) {
-  if (!x509::ValidBlob(blob)) return E_INVALID_ARG;
-  uint32_t consumed = 0;
-  return Decode(blob->data, blob->length, &consumed);
-}
+uint32_t QVX_CALL CertificateDocument::SetEncoded(const Blob* blob) { return x509::DecodeFromBlob(element(), blob); }
 
 // Signing.
 

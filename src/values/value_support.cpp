@@ -34,32 +34,4 @@ static bool MeasureUnits(const Unit* text, uint32_t limit, uint32_t* length) {
 bool MeasureBelow(const char* text, uint32_t limit, uint32_t* length) { return MeasureUnits(text, limit, length); }
 bool MeasureBelow(const char16_t* text, uint32_t limit, uint32_t* length) { return MeasureUnits(text, limit, length); }
 
-uint32_t EncodeToBlob(IElement* element, Blob* blob) {
-  if (blob == nullptr) return E_INVALID_ARG;
-  blob->data = nullptr;
-  blob->length = 0;
-  uint32_t length = 0;
-  uint32_t rc = element->Encode(nullptr, &length);
-  if (rc != E_OK) return rc;
-  // The module frees blobs with free().
-  uint8_t* block = static_cast<uint8_t*>(std::malloc(length));
-  if (block == nullptr) return E_NO_MEMORY;
-  uint32_t written = 0;
-  rc = element->Encode(block, &written);
-  if (rc == E_OK && written != length) rc = E_BAD_VALUE;
-  if (rc != E_OK) {
-    std::free(block);
-    return rc;
-  }
-  blob->data = block;
-  blob->length = length;
-  return E_OK;
-}
-
-uint32_t DecodeFromBlob(IElement* element, const Blob* blob) {
-  if (!x509::ValidBlob(blob)) return E_INVALID_ARG;
-  uint32_t consumed = 0;
-  return element->Decode(blob->data, blob->length, &consumed);
-}
-
 }  // namespace qvx

@@ -71,11 +71,8 @@ bool OidIs(const ObjectIdentifierCodec& oid, const uint32_t (&arcs)[N]) {
 bool MeasureBelow(const char* text, uint32_t limit, uint32_t* length);
 bool MeasureBelow(const char16_t* text, uint32_t limit, uint32_t* length);
 
-// The element's whole encoding in a new blob, which the caller frees with IModule::FreeBlob;
-// on failure data null and length 0.
-uint32_t EncodeToBlob(IElement* element, Blob* blob);
-// Decodes the blob's octets into element; octets after the first complete encoding are left.
-uint32_t DecodeFromBlob(IElement* element, const Blob* blob);
+using x509::DecodeFromBlob;
+using x509::EncodeToBlob;
 
 }  // namespace qvx
 

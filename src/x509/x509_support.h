@@ -86,6 +86,11 @@ uint32_t FillBlob(Blob* blob, const uint8_t* data, uint32_t length);
 inline uint32_t FillBlob(Blob* blob, const Octets& octets) { return FillBlob(blob, octets.data(), octets.size()); }
 // The blob's octets as an argument: a null blob, or null data with a length, is refused.
 inline bool ValidBlob(const Blob* blob) { return blob != nullptr && (blob->data != nullptr || blob->length == 0); }
+// The element's whole encoding written straight into a new module blob (measured once, in one
+// encoding pass); on failure data null and length 0. Every document's GetEncoded.
+uint32_t EncodeToBlob(IElement* element, Blob* blob);
+// Decodes the blob's octets into element; octets after the first complete encoding are left.
+uint32_t DecodeFromBlob(IElement* element, const Blob* blob);
 
 }  // namespace x509
 }  // namespace qvx
