@@ -1,4 +1,4 @@
-// Interfaces of the document classes of certificates, in slot order (slots 0-2 are
+// Interfaces of the document classes of certificates and revocation lists, in slot order (slots 0-2 are
 // IUnknown's). Blobs filled here are freed with IModule::FreeBlob.
 #ifndef QUORVEX_DOCUMENTS_H
 #define QUORVEX_DOCUMENTS_H
@@ -109,6 +109,86 @@ struct ICertificateDocument : IUnknown {
   virtual uint32_t QVX_CALL GetSubjectKeyIdentifier(IKeyIdentifier** out) = 0;
   virtual uint32_t QVX_CALL SetSubjectKeyIdentifier(IUnknown* value) = 0;
   virtual uint32_t QVX_CALL RemoveSubjectKeyIdentifier() = 0;
+};
+
+// IID_REVOKED_CERTIFICATE_DOCUMENT (and _2), RevokedCertificateDocument, key 0x1322: an entry
+// of a revocation list whose extensions are ExtensionDocument objects. IID_REVOKED_CERTIFICATE
+// gives the embedded IRevokedCertificate. Serial numbers are 20 octets.
+struct IRevokedCertificateDocument : IUnknown {
+  virtual uint32_t QVX_CALL GetSerialNumber(uint8_t* out) = 0;
+  virtual uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) = 0;
+  virtual uint32_t QVX_CALL GetRevocationDate(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetRevocationDate(const Time* in) = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionById(uint32_t id) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+  // Shortcuts as in ICertificateDocument.
+  virtual uint32_t QVX_CALL GetReasonCode(ICRLReason** out) = 0;
+  virtual uint32_t QVX_CALL SetReasonCode(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveReasonCode() = 0;
+  virtual uint32_t QVX_CALL GetInvalidityDate(IInvalidityDate** out) = 0;
+  virtual uint32_t QVX_CALL SetInvalidityDate(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveInvalidityDate() = 0;
+};
+
+// IID_CERTIFICATE_LIST_DOCUMENT (and _2), CertificateListDocument, key 0x130b: a revocation
+// list whose entries are RevokedCertificateDocument and whose extensions are ExtensionDocument
+// objects. IID_CERTIFICATE_LIST gives the embedded ICertificateList. Reserved slots answer
+// E_OK and do nothing.
+struct ICertificateListDocument : IUnknown {
+  virtual uint32_t QVX_CALL GetEncoded(Blob* blob) = 0;
+  virtual uint32_t QVX_CALL SetEncoded(const Blob* blob) = 0;
+  virtual uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) = 0;
+  // Only the two signature algorithm texts signing writes are accepted.
+  virtual uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t reserved, ISigningKey* key) = 0;
+  virtual uint32_t QVX_CALL GetIssuer(char16_t* out, int32_t* outLength) = 0;
+  virtual uint32_t QVX_CALL Reserved8(void* argument) = 0;
+  virtual uint32_t QVX_CALL SetIssuer(const char16_t* text) = 0;
+  virtual uint32_t QVX_CALL Reserved10(void* argument) = 0;
+  virtual uint32_t QVX_CALL GetThisUpdate(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetThisUpdate(const Time* in) = 0;
+  virtual uint32_t QVX_CALL GetNextUpdate(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetNextUpdate(const Time* in) = 0;
+  virtual uint32_t QVX_CALL RemoveNextUpdate() = 0;
+  virtual uint32_t QVX_CALL GetRevokedCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetRevoked(int32_t index, IRevokedCertificateDocument** out) = 0;
+  // serial: 20 octets, compared with each entry's serial number read as 20 octets.
+  virtual uint32_t QVX_CALL FindRevoked(const uint8_t* serial, IRevokedCertificateDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindRevokedIndex(const uint8_t* serial, int32_t* outIndex) = 0;
+  // entry: a RevokedCertificateDocument through any of its interfaces.
+  virtual uint32_t QVX_CALL AddRevoked(IUnknown* entry) = 0;
+  virtual uint32_t QVX_CALL RemoveRevoked(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveAllRevoked() = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionById(uint32_t id) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+  // The private "unsigned" algorithm and an empty signature.
+  virtual uint32_t QVX_CALL MarkUnsigned() = 0;
+  // Shortcuts as in ICertificateDocument; the authority key identifier has no fallback here.
+  virtual uint32_t QVX_CALL GetAuthorityKeyIdentifier(IKeyIdentifier** out) = 0;
+  virtual uint32_t QVX_CALL SetAuthorityKeyIdentifier(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveAuthorityKeyIdentifier() = 0;
+  virtual uint32_t QVX_CALL GetCrlNumber(ICRLNumber** out) = 0;
+  virtual uint32_t QVX_CALL SetCrlNumber(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveCrlNumber() = 0;
 };
 
 }  // namespace qvx

@@ -183,6 +183,60 @@ struct ICertificate : IUnknown {
   virtual uint32_t QVX_CALL SetSignature(const uint8_t* data, uint32_t bitCount) = 0;
 };
 
+// IID_REVOKED_CERTIFICATE (RevokedCertificate): one entry of a revocation list. The entry
+// extensions are written only when there is one.
+struct IRevokedCertificate : IUnknown {
+  virtual uint32_t QVX_CALL GetSerialNumber(uint8_t* out, uint32_t* outLength, uint32_t outSize) = 0;
+  virtual uint32_t QVX_CALL SetSerialNumber(const uint8_t* data, uint32_t length) = 0;
+  virtual uint32_t QVX_CALL GetRevocationDate(Time* out) = 0;
+  // Years 1950 to 2049 (UTCTime); others answer E_INVALID_ARG.
+  virtual uint32_t QVX_CALL SetRevocationDate(const Time* in) = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) = 0;
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+};
+
+// IID_CERTIFICATE_LIST (CertificateList): a version 2 revocation list with UTCTime dates. The
+// list of entries is always written (30 00 when empty); the extensions only when there is one.
+struct ICertificateList : IUnknown {
+  virtual uint32_t QVX_CALL GetIssuer(char16_t* out, int32_t* outLength) = 0;
+  virtual uint32_t QVX_CALL SetIssuer(const char16_t* text) = 0;
+  virtual uint32_t QVX_CALL GetThisUpdate(Time* out) = 0;
+  // Years 1950 to 2049 (UTCTime); others answer E_INVALID_ARG.
+  virtual uint32_t QVX_CALL SetThisUpdate(const Time* in) = 0;
+  // E_NOT_FOUND when absent.
+  virtual uint32_t QVX_CALL GetNextUpdate(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetNextUpdate(const Time* in) = 0;
+  virtual uint32_t QVX_CALL RemoveNextUpdate() = 0;
+  virtual uint32_t QVX_CALL GetRevokedCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetRevoked(int32_t index, IRevokedCertificate** out) = 0;
+  // entry: an object of the list's entry type through any of its interfaces.
+  virtual uint32_t QVX_CALL AddRevoked(IUnknown* entry) = 0;
+  virtual uint32_t QVX_CALL InsertRevoked(IUnknown* entry, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveRevoked(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveAllRevoked() = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) = 0;
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+  // The DER of tbsCertList: the octets a signature covers.
+  virtual uint32_t QVX_CALL EncodeTbs(uint8_t* out, uint32_t* outLength) = 0;
+  virtual uint32_t QVX_CALL GetSignatureAlgorithm(IAlgorithmIdentifier** out) = 0;
+  virtual uint32_t QVX_CALL SetSignatureAlgorithm(IUnknown* algorithm) = 0;
+  virtual uint32_t QVX_CALL GetSignature(uint8_t* out, uint32_t* outBitCount) = 0;
+  virtual uint32_t QVX_CALL SetSignature(const uint8_t* data, uint32_t bitCount) = 0;
+  virtual uint32_t QVX_CALL GetVersion(int32_t* out) = 0;
+};
+
 }  // namespace qvx
 
 #endif

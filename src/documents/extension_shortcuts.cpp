@@ -5,6 +5,7 @@
 #include "asn1/runtime/encapsulation.h"
 #include "frame/registry_documents.h"
 #include "quorvex/values.h"
+#include "x509/certificate.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
@@ -87,6 +88,29 @@ uint32_t FindFirst(const CollectionCodec& list, uint32_t id, int32_t* outIndex) 
   int32_t count = 0;
   uint32_t rc = Locate(list, id, outIndex, &count);
   return rc != E_OK ? rc : count == 0 ? E_NOT_FOUND : E_OK;
+}
+
+uint32_t ExtensionAt(const CollectionCodec& list, int32_t index, IExtensionDocument** out) {
+  if (out == nullptr || !list.ValidIndex(index)) return E_INVALID_ARG;
+  return list.Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
+}
+
+uint32_t FindById(const CollectionCodec& list, uint32_t id, IExtensionDocument** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  int32_t index = -1;
+  uint32_t rc = FindFirst(list, id, &index);
+  return rc != E_OK ? rc : ExtensionAt(list, index, out);
+}
+
+uint32_t IndexByOid(const CollectionCodec& list, const char* oidText, int32_t* outIndex) {
+  return FindExtensionIndexIn(list, oidText, outIndex);
+}
+
+uint32_t FindByOid(const CollectionCodec& list, const char* oidText, IExtensionDocument** out) {
+  if (out == nullptr) return E_INVALID_ARG;
+  int32_t index = -1;
+  uint32_t rc = IndexByOid(list, oidText, &index);
+  return rc != E_OK ? rc : ExtensionAt(list, index, out);
 }
 
 }  // namespace shortcuts

@@ -65,7 +65,38 @@ uint32_t Remove(Owner& owner, const Row& row) {
   return rc != E_OK ? rc : owner.RemoveExtension(index);
 }
 
+// The extension operations of a document whose list holds ExtensionDocument objects.
+// The item at index as an ExtensionDocument; a bad index or null out: E_INVALID_ARG.
+uint32_t ExtensionAt(const CollectionCodec& list, int32_t index, IExtensionDocument** out);
+// The first extension of registry id or of OID text; none: E_NOT_FOUND.
+uint32_t FindById(const CollectionCodec& list, uint32_t id, IExtensionDocument** out);
+uint32_t FindByOid(const CollectionCodec& list, const char* oidText, IExtensionDocument** out);
+inline uint32_t IndexById(const CollectionCodec& list, uint32_t id, int32_t* outIndex) {
+  return outIndex == nullptr ? E_INVALID_ARG : FindFirst(list, id, outIndex);
+}
+template <class Owner>
+uint32_t RemoveById(Owner& owner, uint32_t id) {
+  return Remove(owner, Row{id, kPlain});
+}
+uint32_t IndexByOid(const CollectionCodec& list, const char* oidText, int32_t* outIndex);
+template <class Owner>
+uint32_t RemoveByOid(Owner& owner, const char* oidText) {
+  int32_t index = -1;
+  uint32_t rc = IndexByOid(owner.extensions(), oidText, &index);
+  return rc != E_OK ? rc : owner.RemoveExtension(index);
+}
+
 }  // namespace shortcuts
 }  // namespace qvx
+
+// The get, set and remove slots of one shortcut row: Table[k<Name>Shortcut].
+#define QVX_EXTENSION_SHORTCUT(Table, Name, ValueInterface)                                                 \
+  uint32_t QVX_CALL Get##Name(ValueInterface** out) override {                                             \
+    return ::qvx::shortcuts::Get(extensions(), Table[k##Name##Shortcut], out);                            \
+  }                                                                                                        \
+  uint32_t QVX_CALL Set##Name(IUnknown* value) override {                                                  \
+    return ::qvx::shortcuts::Set(*this, Table[k##Name##Shortcut], value);                                 \
+  }                                                                                                        \
+  uint32_t QVX_CALL Remove##Name() override { return ::qvx::shortcuts::Remove(*this, Table[k##Name##Shortcut]); }
 
 #endif

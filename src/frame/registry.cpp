@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "documents/certificate_document.h"
+#include "documents/certificate_list_document.h"
 #include "frame/object.h"
 #include "national/dstu4145_params.h"
 #include "quorvex/ids.h"
@@ -32,7 +33,7 @@ const FactoryRow kFactory[] = {
     {KEY_OID_VALUE, &Create<OidValue>},
     {KEY_CERTIFICATION_REQUEST_DOCUMENT, NotBuilt},
     {KEY_OBJECT_HOLDER, &Create<ObjectHolder>},
-    {KEY_CERTIFICATE_LIST_DOCUMENT, NotBuilt},
+    {KEY_CERTIFICATE_LIST_DOCUMENT, &Create<CertificateListDocument>},
     {KEY_CRL_DISTRIBUTION_POINTS, &Create<CRLDistributionPoints>},
     {KEY_CRL_NUMBER, &Create<CRLNumber>},
     {KEY_CRL_REASON, &Create<CRLReason>},
@@ -55,7 +56,7 @@ const FactoryRow kFactory[] = {
     {KEY_BIT_MAP_608, &Create<BitMap608>},
     {KEY_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>},
     {KEY_QC_STATEMENTS, &Create<QCStatements>},
-    {KEY_REVOKED_CERTIFICATE_DOCUMENT, NotBuilt},
+    {KEY_REVOKED_CERTIFICATE_DOCUMENT, &Create<RevokedCertificateDocument>},
     {KEY_SIGNED_TIME_REFERENCE, NotBuilt},
     {KEY_SIGNED_MESSAGE, NotBuilt},
     {KEY_OCTETS_DOCUMENT, &Create<OctetsDocument>},
