@@ -118,27 +118,19 @@ uint32_t QVX_CALL CertificateDocument::SetPublicKey(const uint8_t* in, uint32_t 
 // Extensions.
 
 uint32_t QVX_CALL CertificateDocument::GetExtension(int32_t index, IExtensionDocument** out) {
-  if (out == nullptr || !extensions().ValidIndex(index)) return E_INVALID_ARG;
-  return extensions().Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
+  return shortcuts::ExtensionAt(extensions(), index, out);
 }
 
 uint32_t QVX_CALL CertificateDocument::FindExtensionById(uint32_t id, IExtensionDocument** out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  int32_t index = -1;
-  uint32_t rc = FindExtensionIndexById(id, &index);
-  return rc != E_OK ? rc : GetExtension(index, out);
+  return shortcuts::FindById(extensions(), id, out);
 }
 
 uint32_t QVX_CALL CertificateDocument::FindExtension(const char* oidText, IExtensionDocument** out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  int32_t index = -1;
-  uint32_t rc = FindExtensionIndex(oidText, &index);
-  return rc != E_OK ? rc : GetExtension(index, out);
+  return shortcuts::FindByOid(extensions(), oidText, out);
 }
 
 uint32_t QVX_CALL CertificateDocument::FindExtensionIndexById(uint32_t id, int32_t* outIndex) {
-  if (outIndex == nullptr) return E_INVALID_ARG;
-  return shortcuts::FindFirst(extensions(), id, outIndex);
+  return shortcuts::IndexById(extensions(), id, outIndex);
 }
 
 uint32_t QVX_CALL CertificateDocument::AddExtension(IUnknown* extension) {
@@ -152,16 +144,10 @@ uint32_t QVX_CALL CertificateDocument::InsertExtension(IUnknown* extension, int3
   return rc != E_OK ? rc : Base::InsertExtension(extension, index);
 }
 
-uint32_t QVX_CALL CertificateDocument::RemoveExtensionById(uint32_t id) {
-  int32_t index = -1;
-  uint32_t rc = FindExtensionIndexById(id, &index);
-  return rc != E_OK ? rc : RemoveExtension(index);
-}
+uint32_t QVX_CALL CertificateDocument::RemoveExtensionById(uint32_t id) { return shortcuts::RemoveById(*this, id); }
 
 uint32_t QVX_CALL CertificateDocument::RemoveExtensionByOid(const char* oidText) {
-  int32_t index = -1;
-  uint32_t rc = FindExtensionIndex(oidText, &index);
-  return rc != E_OK ? rc : RemoveExtension(index);
+  return shortcuts::RemoveByOid(*this, oidText);
 }
 
 // The bit map shortcut moves the map itself rather than a value object.

@@ -47,16 +47,6 @@ constexpr shortcuts::Row kCertificateShortcuts[] = {
 static_assert(sizeof(kCertificateShortcuts) / sizeof(kCertificateShortcuts[0]) == kSubjectKeyIdentifierShortcut + 1,
               "one row per shortcut triple");
 
-// The get, set and remove slots of one shortcut row.
-#define QVX_CERTIFICATE_SHORTCUT(Name, ValueInterface)                                                   \
-  uint32_t QVX_CALL Get##Name(ValueInterface** out) override {                                           \
-    return shortcuts::Get(extensions(), kCertificateShortcuts[k##Name##Shortcut], out);                  \
-  }                                                                                                      \
-  uint32_t QVX_CALL Set##Name(IUnknown* value) override {                                                \
-    return shortcuts::Set(*this, kCertificateShortcuts[k##Name##Shortcut], value);                       \
-  }                                                                                                      \
-  uint32_t QVX_CALL Remove##Name() override { return shortcuts::Remove(*this, kCertificateShortcuts[k##Name##Shortcut]); }
-
 using CertificateDocumentInterfaces =
     Interfaces<E_NO_INTERFACE,
                Answer<ICertificateDocument, IID_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT_2,
@@ -95,27 +85,25 @@ class CertificateDocument : public CertificateBase<CertificateDocument, Certific
   uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override;
   uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override;
 
-  QVX_CERTIFICATE_SHORTCUT(AuthorityKeyIdentifier, IKeyIdentifier)
-  QVX_CERTIFICATE_SHORTCUT(BasicConstraints, IBasicConstraints)
-  QVX_CERTIFICATE_SHORTCUT(CertificatePolicies, ICertificatePolicies)
-  QVX_CERTIFICATE_SHORTCUT(CrlDistributionPoints, ICRLDistributionPoints)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, AuthorityKeyIdentifier, IKeyIdentifier)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, BasicConstraints, IBasicConstraints)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, CertificatePolicies, ICertificatePolicies)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, CrlDistributionPoints, ICRLDistributionPoints)
   uint32_t QVX_CALL GetBitMapExtension(uint8_t* out, int32_t* outBitCount) override;
   uint32_t QVX_CALL SetBitMapExtension(const uint8_t* in, int32_t bitCount) override;
   uint32_t QVX_CALL RemoveBitMapExtension() override {
     return shortcuts::Remove(*this, kCertificateShortcuts[kBitMapExtensionShortcut]);
   }
-  QVX_CERTIFICATE_SHORTCUT(PrivateKeyIdentifier, IKeyIdentifier)
-  QVX_CERTIFICATE_SHORTCUT(ExtKeyUsage, IExtKeyUsage)
-  QVX_CERTIFICATE_SHORTCUT(IssuerAltName, IGeneralNames)
-  QVX_CERTIFICATE_SHORTCUT(SubjectDirectoryAttributes, ISubjectDirectoryAttributes)
-  QVX_CERTIFICATE_SHORTCUT(KeyUsage, IKeyUsage)
-  QVX_CERTIFICATE_SHORTCUT(PrivateKeyUsagePeriod, IPrivateKeyUsagePeriod)
-  QVX_CERTIFICATE_SHORTCUT(QcStatements, IQCStatements)
-  QVX_CERTIFICATE_SHORTCUT(SubjectAltName, IGeneralNames)
-  QVX_CERTIFICATE_SHORTCUT(SubjectKeyIdentifier, IKeyIdentifier)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, PrivateKeyIdentifier, IKeyIdentifier)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, ExtKeyUsage, IExtKeyUsage)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, IssuerAltName, IGeneralNames)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, SubjectDirectoryAttributes, ISubjectDirectoryAttributes)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, KeyUsage, IKeyUsage)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, PrivateKeyUsagePeriod, IPrivateKeyUsagePeriod)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, QcStatements, IQCStatements)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, SubjectAltName, IGeneralNames)
+  QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, SubjectKeyIdentifier, IKeyIdentifier)
 };
-
-#undef QVX_CERTIFICATE_SHORTCUT
 
 }  // namespace qvx
 

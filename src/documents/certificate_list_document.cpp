@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "asn1/runtime/encapsulation.h"
 #include "documents/signing.h"
 
 namespace qvx {
@@ -24,23 +23,6 @@ uint32_t QVX_CALL RevokedCertificateDocument::GetSerialNumber(uint8_t* out) {
 uint32_t QVX_CALL RevokedCertificateDocument::SetSerialNumber(const uint8_t* in) {
   if (in == nullptr) return E_INVALID_ARG;
   return Base::SetSerialNumber(in, SERIAL_NUMBER_SIZE);
-}
-
-// The whole encoding.
-
-uint32_t QVX_CALL CertificateListDocument::GetEncoded(Blob* blob) {
-  if (blob == nullptr) return E_INVALID_ARG;
-  blob->data = nullptr;
-  blob->length = 0;
-  Octets encoding;
-  uint32_t rc = StoreEncoding(element(), &encoding);
-  return rc != E_OK ? rc : x509::FillBlob(blob, encoding);
-}
-
-uint32_t QVX_CALL CertificateListDocument::SetEncoded(const Blob* blob) {
-  if (!x509::ValidBlob(blob)) return E_INVALID_ARG;
-  uint32_t consumed = 0;
-  return Decode(blob->data, blob->length, &consumed);
 }
 
 // Signing.

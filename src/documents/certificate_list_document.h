@@ -75,8 +75,9 @@ class CertificateListDocument : public CertificateListBase<CertificateListDocume
     SetExtensionItemType(&Create<ExtensionDocument>);
   }
 
-  uint32_t QVX_CALL GetEncoded(Blob* blob) override;
-  uint32_t QVX_CALL SetEncoded(const Blob* blob) override;
+  uint32_t QVX_CALL GetEncoded(Blob* blob) override { return x509::EncodeToBlob(element(), blob); }
+  // The version check of the list's decoding applies; trailing octets are left alone.
+  uint32_t QVX_CALL SetEncoded(const Blob* blob) override { return x509::DecodeFromBlob(element(), blob); }
   uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) override;
   uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t reserved, ISigningKey* key) override;
   uint32_t QVX_CALL Reserved8(void*) override { return E_OK; }
