@@ -12,6 +12,7 @@ import unittest
 
 QVX, SHARED, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 CERTS = os.path.join(SHARED, "fixtures", "real", "certs")
+CRLS = os.path.join(SHARED, "fixtures", "real", "crls")
 ECDSA = "justice-ca-ecdsa.der"
 
 # Signatures the real files carry: certificate -> issuer (None: self-signed).
@@ -66,6 +67,11 @@ class Roundtrip(unittest.TestCase):
             r = qvx("roundtrip", os.path.join(CERTS, name))
             self.assertEqual(0, r.returncode, name + r.stdout + r.stderr)
             self.assertIn("byte-identical", r.stdout, name)
+
+    def test_the_real_revocation_list_is_byte_identical(self):
+        r = qvx("roundtrip", os.path.join(CRLS, "diia-delta.der"))
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("revocation list, 450 octets, byte-identical", r.stdout)
 
     def test_the_ecdsa_certificate_gets_its_error(self):
         r = qvx("roundtrip", os.path.join(CERTS, ECDSA))
@@ -189,6 +195,17 @@ class Verify(unittest.TestCase):
             self.assertEqual(1, r.returncode, name + r.stdout + r.stderr)
             self.assertIn("INVALID", r.stdout)
 
+    def test_the_real_revocation_list_verifies_by_its_ca(self):
+        crl = os.path.join(CRLS, "diia-delta.der")
+        ca = os.path.join(CERTS, "diia-ca.der")
+        r = qvx("verify", crl, "--issuer", ca)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("revocation list signature valid", r.stdout)
+        der = bytearray(read(crl))
+        der[signature_offset(der)] ^= 0x80
+        self.assertEqual(1, qvx("verify", work_file("changed-crl.der", bytes(der)), "--issuer", ca).returncode)
+        self.assertEqual(1, qvx("verify", crl).returncode, "a list needs its issuer")
+
     def test_a_wrong_issuer_is_refused(self):
         r = qvx("verify", os.path.join(CERTS, "diia-ca.der"), "--issuer", os.path.join(CERTS, "czo-root-2012.der"))
         self.assertEqual(1, r.returncode)
@@ -199,12 +216,13 @@ class Demo(unittest.TestCase):
         out = os.path.join(WORK, "demo")
         r = qvx("demo", out)
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
-        self.assertEqual(2, r.stdout.count("valid (verified by the CA key)"))
-        for name in ("ca.der", "user.der"):
+        self.assertEqual(3, r.stdout.count("valid (verified by the CA key)"))
+        for name, command in (("ca.der", "x509"), ("user.der", "x509"), ("crl.der", "crl")):
             path = os.path.join(out, name)
-            o = openssl("x509", "-inform", "DER", "-in", path, "-noout")
+            o = openssl(command, "-inform", "DER", "-in", path, "-noout")
             self.assertEqual(0, o.returncode, o.stderr)
             self.assertEqual(0, qvx("roundtrip", path).returncode)
+        self.assertEqual(0, qvx("verify", os.path.join(out, "crl.der"), "--issuer", os.path.join(out, "ca.der")).returncode)
         self.assertEqual(0, qvx("verify", os.path.join(out, "user.der"), "--issuer", os.path.join(out, "ca.der")).returncode)
         self.assertEqual(0, qvx("verify", os.path.join(out, "ca.der")).returncode)
         self.assertIn("Тарас Шевченко", r.stdout)

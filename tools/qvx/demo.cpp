@@ -121,6 +121,47 @@ uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, ui
   return E_OK;
 }
 
+// A revocation list of the CA revoking one certificate (serial 51:03, key compromise).
+uint32_t BuildRevocationList(Session& s, Party& ca, Held<ICertificateListDocument>* out, std::string* failed) {
+  Step step;
+  Held<ICertificateListDocument> list;
+  step(s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &list), "creating the list");
+  Time now = UtcNow(0), next = UtcNow(1);
+  if (step.rc == E_OK) step(list->SetIssuer(ca.subject.c_str()), "setting the issuer");
+  if (step.rc == E_OK) step(list->SetThisUpdate(&now), "setting this update");
+  if (step.rc == E_OK) step(list->SetNextUpdate(&next), "setting the next update");
+  Held<IRevokedCertificateDocument> entry;
+  if (step.rc == E_OK) step(s.Create(KEY_REVOKED_CERTIFICATE_DOCUMENT, IID_REVOKED_CERTIFICATE_DOCUMENT, &entry), "creating an entry");
+  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+  serial[SERIAL_NUMBER_SIZE - 2] = 0x51;
+  serial[SERIAL_NUMBER_SIZE - 1] = 3;
+  if (step.rc == E_OK) step(entry->SetSerialNumber(serial), "setting the revoked serial");
+  if (step.rc == E_OK) step(entry->SetRevocationDate(&now), "setting the revocation date");
+  Held<ICRLReason> reason;
+  if (step.rc == E_OK) step(s.Create(KEY_CRL_REASON, IID_CRL_REASON, &reason), "creating the reason");
+  if (step.rc == E_OK) step(reason->SetReason(1), "setting the reason");
+  if (step.rc == E_OK) step(entry->SetReasonCode(reason.get()), "adding the reason");
+  if (step.rc == E_OK) step(list->AddRevoked(entry.get()), "adding the entry");
+  Held<ICRLNumber> number;
+  if (step.rc == E_OK) step(s.Create(KEY_CRL_NUMBER, IID_CRL_NUMBER, &number), "creating the list number");
+  uint8_t one[SERIAL_NUMBER_SIZE] = {};
+  one[SERIAL_NUMBER_SIZE - 1] = 1;
+  if (step.rc == E_OK) step(number->SetNumber(one), "setting the list number");
+  if (step.rc == E_OK) step(list->SetCrlNumber(number.get()), "adding the list number");
+  Held<IKeyIdentifier> authorityId;
+  if (step.rc == E_OK) step(s.Create(KEY_AUTHORITY_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &authorityId), "creating the key identifier");
+  if (step.rc == E_OK) step(authorityId->SetKeyIdentifier(ca.keyId), "setting the key identifier");
+  if (step.rc == E_OK) step(list->SetAuthorityKeyIdentifier(authorityId.get()), "adding the authority key identifier");
+  if (step.rc == E_OK) step(list->Sign(nullptr, 0, ca.key.get()), "signing the list");
+  if (step.rc != E_OK) {
+    *failed = step.what;
+    return step.rc;
+  }
+  *out->out() = list.get();
+  list->AddRef();
+  return E_OK;
+}
+
 bool MakeParty(Session& s, Party* p, const char* file, const char16_t* subject) {
   p->file = file;
   p->subject = subject;
@@ -165,7 +206,8 @@ int Demo(const std::string& dirArgument, bool json) {
   uint32_t version = 0;
   s.module()->GetVersion(&version);
   if (!json) {
-    std::printf("Quorvex %u.%u demo: a CA and a user certificate, made from nothing.\n", version >> 8, version & 0xFF);
+    std::printf("Quorvex %u.%u demo: a CA, a user certificate and a revocation list, made from nothing.\n",
+                version >> 8, version & 0xFF);
     std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
                 kBasis, kCurve);
     std::printf("the reference host; the library itself does no cryptography. Keys are fresh each run.\n\n");
@@ -177,18 +219,26 @@ int Demo(const std::string& dirArgument, bool json) {
     return 1;
   }
   Held<ICertificateDocument> caCert, userCert;
+  Held<ICertificateListDocument> crl;
   std::string failed;
   uint32_t rc = BuildCertificate(s, ca, ca, true, 1, &caCert, &failed);
   if (rc == E_OK) rc = BuildCertificate(s, user, ca, false, 2, &userCert, &failed);
+  if (rc == E_OK) rc = BuildRevocationList(s, ca, &crl, &failed);
   if (rc != E_OK) {
     std::fprintf(stderr, "qvx demo: %s: %s\n", failed.c_str(), ResultText(rc).c_str());
     return 1;
   }
 
+  size_t kindCount = 0;
+  const DocumentKind* kinds = DocumentKinds(&kindCount);
   struct Written {
-    Party* party;
-    ICertificateDocument* doc;
-  } written[] = {{&ca, caCert.get()}, {&user, userCert.get()}};
+    const char* key;
+    const char* file;
+    IUnknown* doc;
+    const DocumentKind& kind;
+  } written[] = {{"ca", "ca.der", caCert.get(), kinds[0]},
+                 {"user", "user.der", userCert.get(), kinds[0]},
+                 {"crl", "crl.der", crl.get(), kinds[1]}};
   IssuerKey caKey;
   std::string step;
   rc = ReadIssuerKey(caCert.get(), &caKey, &step);
@@ -200,20 +250,21 @@ int Demo(const std::string& dirArgument, bool json) {
   Node root;
   for (const Written& w : written) {
     Bytes der;
-    rc = EncodeCertificate(s, w.doc, &der);
-    std::string path = (dir / w.party->file).string();
+    rc = w.kind.encode(s, w.doc, &der);
+    std::string path = (dir / w.file).string();
     std::string error;
     if (rc != E_OK || !WriteFile(path, der, &error)) {
       std::fprintf(stderr, "qvx demo: %s: %s\n", path.c_str(), rc != E_OK ? ResultText(rc).c_str() : error.c_str());
       return 1;
     }
-    uint32_t verified = VerifyWith(w.doc, caKey);
+    uint32_t verified = w.kind.verify(w.doc, caKey.publicRecord, caKey.key.get());
     if (verified != E_OK) status = 1;
-    Node& item = root.AddGroup(w.party->file == "ca.der" ? "ca" : "user", path);
+    Node& item = root.AddGroup(w.key, path);
     item.Add("file", "File", path);
+    item.Add("kind", "Kind", w.kind.name);
     item.AddNumber("octets", "Octets", static_cast<long long>(der.size()));
     item.Add("signature", "Signature", verified == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(verified));
-    DescribeCertificate(s, w.doc, &item);
+    w.kind.describe(s, w.doc, &item);
   }
   if (json) {
     std::fputs(RenderJson(root).c_str(), stdout);

@@ -105,20 +105,21 @@ int Roundtrip(const std::vector<std::string>& files) {
   return status;
 }
 
-int Verify(const std::string& certificate, const std::string& issuerPath) {
+int Verify(const std::string& path, const std::string& issuerPath) {
   Session s;
   if (!Start(s, "verify")) return 1;
   qvx_host::Host host;
   s.module()->SetHostServices(host.services());
   Held<IUnknown> doc, issuerDoc;
   Input input, issuerInput;
-  const DocumentKind* kind = Load(s, certificate, &doc, &input);
+  const DocumentKind* kind = Load(s, path, &doc, &input);
   if (kind == nullptr) return 1;
-  if (std::string(kind->name) != "certificate") {
-    std::fprintf(stderr, "%s: a %s, not a certificate\n", certificate.c_str(), kind->name);
+  bool isCertificate = std::string(kind->name) == "certificate";
+  bool selfSigned = issuerPath.empty();
+  if (selfSigned && !isCertificate) {
+    std::fprintf(stderr, "%s: a %s needs --issuer\n", path.c_str(), kind->name);
     return 1;
   }
-  bool selfSigned = issuerPath.empty();
   if (!selfSigned) {
     const DocumentKind* issuerKind = Load(s, issuerPath, &issuerDoc, &issuerInput);
     if (issuerKind == nullptr) return 1;
@@ -127,18 +128,17 @@ int Verify(const std::string& certificate, const std::string& issuerPath) {
       return 1;
     }
   }
-  ICertificateDocument* subject = static_cast<ICertificateDocument*>(doc.get());
   ICertificateDocument* issuer = static_cast<ICertificateDocument*>(selfSigned ? doc.get() : issuerDoc.get());
   IssuerKey key;
   std::string step;
   uint32_t rc = ReadIssuerKey(issuer, &key, &step);
   if (rc != E_OK) {
-    std::fprintf(stderr, "%s: %s: %s\n", selfSigned ? certificate.c_str() : issuerPath.c_str(), step.c_str(),
+    std::fprintf(stderr, "%s: %s: %s\n", selfSigned ? path.c_str() : issuerPath.c_str(), step.c_str(),
                  ResultText(rc).c_str());
     return 1;
   }
-  rc = VerifyWith(subject, key);
-  std::printf("%s: signature %s\n", certificate.c_str(), rc == E_OK ? "valid" : "INVALID");
+  rc = kind->verify(doc.get(), key.publicRecord, key.key.get());
+  std::printf("%s: %s signature %s\n", path.c_str(), kind->name, rc == E_OK ? "valid" : "INVALID");
   std::printf("  signed by   %s\n", selfSigned ? "itself (self-signed)" : issuerPath.c_str());
   std::printf("  issuer key  DSTU 4145, %s\n", key.curve.c_str());
   std::printf("  checked     GOST 34.311-95 digest of the to-be-signed octets, DSTU 4145 signature\n");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input.h"
+#include "quorvex/documents.h"
 #include "report.h"
 #include "session.h"
 
@@ -17,6 +18,8 @@ struct DocumentKind {
   uint32_t (*decode)(Session& session, const Bytes& der, Held<qvx::IUnknown>* out);
   uint32_t (*encode)(Session& session, qvx::IUnknown* document, Bytes* out);
   uint32_t (*describe)(Session& session, qvx::IUnknown* document, Node* out);
+  // The document's signature checked against a public record and key; null when unsigned.
+  uint32_t (*verify)(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
 };
 
 // The kinds in the order detection tries them.
@@ -27,6 +30,12 @@ const DocumentKind* Detect(Session& session, const Bytes& der, Held<qvx::IUnknow
 
 uint32_t EncodeCertificate(Session& session, qvx::IUnknown* document, Bytes* out);
 uint32_t DescribeCertificate(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t EncodeCertificateList(Session& session, qvx::IUnknown* document, Bytes* out);
+uint32_t DescribeCertificateList(Session& session, qvx::IUnknown* document, Node* out);
+
+// The extensions of a document (certificate, list or entry) with their typed values.
+template <class Document>
+void DescribeExtensions(Session& session, Document* document, Node& out);
 
 }  // namespace qvxtool
 

@@ -228,6 +228,30 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
       DescribeDirectoryAttributes(static_cast<ISubjectDirectoryAttributes*>(v), n);
       return true;
     case EXT_PRIVATE_KEY_USAGE_PERIOD: DescribePeriod(static_cast<IPrivateKeyUsagePeriod*>(v), n); return true;
+    case EXT_CRL_NUMBER: {
+      uint8_t number[SERIAL_NUMBER_SIZE] = {};
+      if (static_cast<ICRLNumber*>(v)->GetNumber(number) != E_OK) return false;
+      size_t first = 0;
+      while (first + 1 < sizeof number && number[first] == 0) ++first;
+      n.Add("number", "Number", Hex(number + first, sizeof number - first));
+      return true;
+    }
+    case EXT_CRL_REASON: {
+      static const char* kReasons[] = {"unspecified",          "keyCompromise", "cACompromise",
+                                       "affiliationChanged",   "superseded",    "cessationOfOperation",
+                                       "certificateHold",      "(7)",           "removeFromCRL",
+                                       "privilegeWithdrawn",   "aACompromise"};
+      int32_t reason = 0;
+      static_cast<ICRLReason*>(v)->GetReason(&reason);
+      n.Add("reason", "Reason", reason >= 0 && reason <= 10 ? kReasons[reason] : std::to_string(reason));
+      return true;
+    }
+    case EXT_INVALIDITY_DATE: {
+      Time t = {};
+      if (static_cast<IInvalidityDate*>(v)->GetDate(&t) != E_OK) return false;
+      n.Add("date", "Date", FormatTime(t));
+      return true;
+    }
     case EXT_QC_STATEMENTS: {
       int32_t q = 0;
       static_cast<IQCStatements*>(v)->IsQualified(&q);
@@ -239,9 +263,13 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
   }
 }
 
-void DescribeExtensions(Session& s, ICertificateDocument* doc, Node& out) {
+}  // namespace
+
+template <class Document>
+void DescribeExtensions(Session& s, Document* doc, Node& out) {
   int32_t count = 0;
   doc->GetExtensionCount(&count);
+  if (count == 0) return;
   Node& list = out.AddList("extensions", "Extensions");
   for (int32_t i = 0; i < count; ++i) {
     Held<IExtensionDocument> e;
@@ -258,6 +286,11 @@ void DescribeExtensions(Session& s, ICertificateDocument* doc, Node& out) {
     if (!known || !DescribeTypedValue(s, e.get(), raw, item)) item.Add("value", "Value", Hex(raw));
   }
 }
+
+template void DescribeExtensions(Session&, ICertificateListDocument*, Node&);
+template void DescribeExtensions(Session&, IRevokedCertificateDocument*, Node&);
+
+namespace {
 
 void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
   Node& key = out.AddGroup("publicKey", "Public key");

@@ -18,6 +18,13 @@ uint32_t DecodeCertificate(Session& s, const Bytes& der, Held<IUnknown>* out) {
 
 }  // namespace
 
+uint32_t EncodeCertificateList(Session& s, IUnknown* document, Bytes* out) {
+  OwnedBlob blob(s.module());
+  uint32_t rc = static_cast<ICertificateListDocument*>(document)->GetEncoded(&blob.blob);
+  if (rc == E_OK) out->assign(blob.blob.data, blob.blob.data + blob.blob.length);
+  return rc;
+}
+
 uint32_t EncodeCertificate(Session& s, IUnknown* document, Bytes* out) {
   OwnedBlob blob(s.module());
   uint32_t rc = static_cast<ICertificateDocument*>(document)->GetEncoded(&blob.blob);
@@ -27,8 +34,27 @@ uint32_t EncodeCertificate(Session& s, IUnknown* document, Bytes* out) {
 
 namespace {
 
+uint32_t VerifyCertificate(IUnknown* document, const uint8_t* publicRecord, ISigningKey* key) {
+  return static_cast<ICertificateDocument*>(document)->Verify(publicRecord, 0, key);
+}
+
+uint32_t DecodeCertificateList(Session& s, const Bytes& der, Held<IUnknown>* out) {
+  Held<ICertificateListDocument> doc;
+  uint32_t rc = s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &doc);
+  if (rc != E_OK) return rc;
+  Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
+  rc = doc->SetEncoded(&blob);
+  if (rc != E_OK) return rc;
+  return doc->QueryInterface(IID_CERTIFICATE_LIST_DOCUMENT, out->out_void());
+}
+
+uint32_t VerifyCertificateList(IUnknown* document, const uint8_t* publicRecord, ISigningKey* key) {
+  return static_cast<ICertificateListDocument*>(document)->Verify(publicRecord, 0, key);
+}
+
 const DocumentKind kKinds[] = {
-    {"certificate", DecodeCertificate, EncodeCertificate, DescribeCertificate},
+    {"certificate", DecodeCertificate, EncodeCertificate, DescribeCertificate, VerifyCertificate},
+    {"revocation list", DecodeCertificateList, EncodeCertificateList, DescribeCertificateList, VerifyCertificateList},
 };
 
 }  // namespace

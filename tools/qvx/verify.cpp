@@ -58,8 +58,4 @@ uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string
   return E_OK;
 }
 
-uint32_t VerifyWith(ICertificateDocument* document, IssuerKey& issuer) {
-  return document->Verify(issuer.publicRecord, 0, issuer.key.get());
-}
-
 }  // namespace qvxtool

@@ -22,8 +22,6 @@ struct IssuerKey {
 // E_OK with the key filled, or the code of the step that failed (and *step naming it).
 uint32_t ReadIssuerKey(qvx::ICertificateDocument* issuer, IssuerKey* out, std::string* step);
 
-// The document's Verify against the issuer key: E_OK when the signature is valid.
-uint32_t VerifyWith(qvx::ICertificateDocument* document, IssuerKey& issuer);
 
 }  // namespace qvxtool
 
