@@ -364,6 +364,102 @@ void ReadCertificateDocument(ICertificateDocument* d, int depth) {
   }
 }
 
+void ReadRevoked(IRevokedCertificate* r, int depth) {
+  uint32_t n = 0;
+  if (r->GetSerialNumber(nullptr, &n, 0) == E_OK) {
+    std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(r->GetSerialNumber(serial.get(), &n, n), "entry GetSerialNumber");
+  }
+  Time t;
+  r->GetRevocationDate(&t);
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(r->GetExtensionCount(&count), "entry GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ptr<IExtension> x;
+    ReadOut(r->GetExtension(i, x.out()), x, depth);
+  }
+}
+
+void ReadRevokedDocument(IRevokedCertificateDocument* r, int depth) {
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  r->GetSerialNumber(serial.get());
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(r->GetExtensionCount(&count), "entry GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ptr<IExtensionDocument> x;
+    ReadOut(r->GetExtension(i, x.out()), x, depth);
+  }
+  Ptr<ICRLReason> reason;
+  ReadValue(r->GetReasonCode(reason.out()), reason, depth);
+  Ptr<IInvalidityDate> date;
+  ReadValue(r->GetInvalidityDate(date.out()), date, depth);
+}
+
+void ReadCertificateList(ICertificateList* l, int depth) {
+  NameText([&](char16_t* out, int32_t* len) { return l->GetIssuer(out, len); });
+  Time t;
+  l->GetThisUpdate(&t);
+  l->GetNextUpdate(&t);
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(l->GetRevokedCount(&count), "GetRevokedCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IRevokedCertificate> r;
+    ReadOut(l->GetRevoked(i, r.out()), r, depth);
+  }
+  QVX_FUZZ_CHECK_RC(l->GetExtensionCount(&count), "list GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IExtension> x;
+    ReadOut(l->GetExtension(i, x.out()), x, depth);
+  }
+  uint32_t n = 0;
+  if (l->EncodeTbs(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
+    uint32_t written = 0;
+    QVX_FUZZ_CHECK_RC(l->EncodeTbs(tbs.get(), &written), "EncodeTbs after measuring");
+    QVX_FUZZ_CHECK(written == n, "EncodeTbs measured and written lengths differ");
+  }
+  Ptr<IAlgorithmIdentifier> algorithm;
+  ReadOut(l->GetSignatureAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t bits = 0;
+  if (l->GetSignature(nullptr, &bits) == E_OK) {
+    std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(bits / 8 + (bits % 8 != 0));
+    QVX_FUZZ_CHECK_RC(l->GetSignature(octets.get(), &bits), "list GetSignature after measuring");
+  }
+}
+
+void ReadCertificateListDocument(ICertificateListDocument* d, int depth) {
+  NameText([&](char16_t* out, int32_t* len) { return d->GetIssuer(out, len); });
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetRevokedCount(&count), "GetRevokedCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IRevokedCertificateDocument> r;
+    ReadOut(d->GetRevoked(i, r.out()), r, depth);
+  }
+  // Search for the first entry's serial number (and for one no entry has).
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  memset(serial.get(), 0x7E, SERIAL_NUMBER_SIZE);
+  if (count > 0) {
+    Ptr<IRevokedCertificateDocument> first;
+    if (d->GetRevoked(0, first.out()) == E_OK) first->GetSerialNumber(serial.get());
+  }
+  int32_t index = -1;
+  d->FindRevokedIndex(serial.get(), &index);
+  Ptr<IRevokedCertificateDocument> found;
+  ReadOut(d->FindRevoked(serial.get(), found.out()), found, 0);
+  QVX_FUZZ_CHECK_RC(d->GetExtensionCount(&count), "list GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    Ptr<IExtensionDocument> x;
+    ReadOut(d->GetExtension(i, x.out()), x, depth);
+  }
+  Ptr<IKeyIdentifier> aki;
+  ReadValue(d->GetAuthorityKeyIdentifier(aki.out()), aki, depth);
+  Ptr<ICRLNumber> number;
+  ReadValue(d->GetCrlNumber(number.out()), number, depth);
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(d->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
+}
+
 void ReadValues(IUnknown* object, int depth) {
   {
     Ptr<IBasicConstraints> v;
@@ -646,6 +742,22 @@ void ReadTyped(IUnknown* object, int depth) {
   {
     Ptr<ICertificateDocument> d;
     if (Query(object, IID_CERTIFICATE_DOCUMENT, &d)) ReadCertificateDocument(d.get(), depth);
+  }
+  {
+    Ptr<IRevokedCertificate> r;
+    if (Query(object, IID_REVOKED_CERTIFICATE, &r)) ReadRevoked(r.get(), depth);
+  }
+  {
+    Ptr<IRevokedCertificateDocument> r;
+    if (Query(object, IID_REVOKED_CERTIFICATE_DOCUMENT, &r)) ReadRevokedDocument(r.get(), depth);
+  }
+  {
+    Ptr<ICertificateList> l;
+    if (Query(object, IID_CERTIFICATE_LIST, &l)) ReadCertificateList(l.get(), depth);
+  }
+  {
+    Ptr<ICertificateListDocument> d;
+    if (Query(object, IID_CERTIFICATE_LIST_DOCUMENT, &d)) ReadCertificateListDocument(d.get(), depth);
   }
   ReadValues(object, depth);
   ReadNational(object, depth);

@@ -10,6 +10,7 @@
 // is stored in the project. OUT_DIR/der.dict gets tags, length forms and the DER of every
 // registered and algorithm OID, taken from the registries so it follows them.
 #include <dirent.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "asn1/types/asn_object_identifier.h"
 #include "frame/object.h"
 #include "frame/registry.h"
+#include "quorvex/quorvex.h"
 
 using namespace qvx;
 
@@ -62,7 +64,7 @@ const TargetSeeds kTargets[] = {
     {"values_access", "30", "30 06", 2048, ""},
     {"values_directory", "30", "30", 2048, ""},
     {"values_private", "06 30 03 04 18", "", 1024, ""},
-    {"certificate_list", "30", "30", 65536, "crls"},
+    {"certificate_list", "30", "30 02", 65536, "crls"},
     {"cms", "30", "06 02", 65536, "cms"},
 };
 
@@ -316,6 +318,50 @@ bool WriteDictionary(const std::string& path) {
   return fclose(f) == 0;
 }
 
+template <class I>
+Ref<I> Made(uint32_t key, uint32_t iid) {
+  Ref<I> out;
+  const FactoryRow* row = FindFactoryRow(key);
+  if (row != nullptr) CreateAndQuery(row->creator, iid, out.out_void());
+  return out;
+}
+
+// A revocation list with entries, reasons and invalidity dates, written by the library from
+// the fixture list (which has no entries): the fixtures alone never reach the entry code.
+bool ListWithEntries(const Bytes& fixture, Bytes* out) {
+  Ref<ICertificateListDocument> list = Made<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT);
+  if (!list) return false;
+  Blob in = {static_cast<uint32_t>(fixture.size()), const_cast<uint8_t*>(fixture.data())};
+  if (list->SetEncoded(&in) != E_OK) return false;
+  for (int i = 0; i < 3; ++i) {
+    Ref<IRevokedCertificateDocument> entry =
+        Made<IRevokedCertificateDocument>(KEY_REVOKED_CERTIFICATE_DOCUMENT, IID_REVOKED_CERTIFICATE_DOCUMENT);
+    if (!entry) return false;
+    uint8_t serial[20] = {};
+    serial[19] = static_cast<uint8_t>(0x10 + i);
+    serial[0] = i == 2 ? 0x80 : 0x00;
+    Time when = {static_cast<uint16_t>(2020 + i), 3, 0, 14, 12, 30, 45, 0};
+    entry->SetSerialNumber(serial);
+    entry->SetRevocationDate(&when);
+    Ref<ICRLReason> reason = Made<ICRLReason>(KEY_CRL_REASON, IID_CRL_REASON);
+    if (reason && i != 1) {
+      reason->SetReason(i + 1);
+      entry->SetReasonCode(reason.get());
+    }
+    Ref<IInvalidityDate> date = Made<IInvalidityDate>(KEY_INVALIDITY_DATE, IID_INVALIDITY_DATE);
+    if (date && i != 0) {
+      date->SetDate(&when);
+      entry->SetInvalidityDate(date.get());
+    }
+    if (list->AddRevoked(entry.get()) != E_OK) return false;
+  }
+  Blob blob = {0, nullptr};
+  if (list->GetEncoded(&blob) != E_OK) return false;
+  out->assign(blob.data, blob.data + blob.length);
+  std::free(blob.data);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,6 +387,11 @@ int main(int argc, char** argv) {
         if (!ReadFile(path, &data)) continue;
         files.push_back({folder, data});
         Walk(data.data(), static_cast<uint32_t>(data.size()), 0, &found);
+        Bytes made;
+        if (strcmp(folder, "crls") == 0 && ListWithEntries(data, &made)) {
+          files.push_back({folder, made});
+          Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+        }
       }
     }
   }
