@@ -381,4 +381,39 @@ TEST_F(Adversarial, CurveRecordsWithDegreesPastTheirBuffers) {
   params->Release();
 }
 
+TEST_F(Adversarial, RevocationEntriesLongerThanTheirRecords) {
+  // An entry whose serial number needs 21 octets, written through the entry structure: the
+  // list reads back, the 20-octet getter refuses it, and searches by serial number pass it by.
+  Bytes der = ReadShared("fixtures/real/crls/diia-delta.der");
+  ICertificateListDocument* list = Create<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT);
+  Blob in = {static_cast<uint32_t>(der.size()), der.data()};
+  ASSERT_EQ(E_OK, list->SetEncoded(&in));
+  IRevokedCertificateDocument* entry =
+      Create<IRevokedCertificateDocument>(KEY_REVOKED_CERTIFICATE_DOCUMENT, IID_REVOKED_CERTIFICATE_DOCUMENT);
+  IRevokedCertificate* structure = nullptr;
+  ASSERT_EQ(E_OK, entry->QueryInterface(IID_REVOKED_CERTIFICATE, reinterpret_cast<void**>(&structure)));
+  Bytes serial(21, 0x5B);
+  ASSERT_EQ(E_OK, structure->SetSerialNumber(serial.data(), 21));
+  ASSERT_EQ(E_OK, list->AddRevoked(entry));
+  structure->Release();
+  entry->Release();
+  Blob out = {0, nullptr};
+  ASSERT_EQ(E_OK, list->GetEncoded(&out));
+  ICertificateListDocument* again = Create<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT);
+  ASSERT_EQ(E_OK, again->SetEncoded(&out));
+  module_->FreeBlob(&out);
+  IRevokedCertificateDocument* read = nullptr;
+  ASSERT_EQ(E_OK, again->GetRevoked(0, &read));
+  std::unique_ptr<uint8_t[]> serialOut = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  EXPECT_EQ(E_INVALID_ARG, read->GetSerialNumber(serialOut.get()));
+  read->Release();
+  std::unique_ptr<uint8_t[]> wanted = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  std::memset(wanted.get(), 0x5B, SERIAL_NUMBER_SIZE);
+  int32_t index = 7;
+  uint32_t rc = again->FindRevokedIndex(wanted.get(), &index);
+  EXPECT_NE(E_OK, rc) << "a 21-octet serial number matches no 20-octet one";
+  again->Release();
+  list->Release();
+}
+
 }  // namespace
