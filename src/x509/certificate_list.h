@@ -69,25 +69,7 @@ class RevokedCertificateBase : public Structure<Self, Map> {
   }
   uint32_t QVX_CALL GetRevocationDate(Time* out) override { return revocationDate_.GetTime(out); }
   uint32_t QVX_CALL SetRevocationDate(const Time* in) override { return SetUtcTime(revocationDate_, in); }
-  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return x509::CountOut(extensions_, out); }
-  uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) override {
-    return x509::ItemOut(extensions_, index, IID_EXTENSION, reinterpret_cast<void**>(out));
-  }
-  uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) override {
-    if (out == nullptr) return E_INVALID_ARG;
-    int32_t index = 0;
-    uint32_t rc = FindExtensionIndexIn(extensions_, oidText, &index);
-    return rc != E_OK ? rc : GetExtension(index, out);
-  }
-  uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) override {
-    return FindExtensionIndexIn(extensions_, oidText, outIndex);
-  }
-  uint32_t QVX_CALL AddExtension(IUnknown* extension) override { return InsertExtension(extension, extensions_.ItemCount()); }
-  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override {
-    return x509::InsertObject(extensions_, extension, index);
-  }
-  uint32_t QVX_CALL RemoveExtension(int32_t index) override { return extensions_.RemoveAt(index); }
-  uint32_t QVX_CALL RemoveAllExtensions() override { return extensions_.ClearItems(); }
+  QVX_EXTENSION_LIST_SLOTS(extensions_)
 
   void SetExtensionItemType(CreatorFn creator) { extensions_.SetItemKind(creator, 0); }
   const CollectionCodec& extensions() const { return extensions_; }
@@ -164,25 +146,7 @@ class CertificateListBase : public Structure<Self, Map> {
   uint32_t QVX_CALL InsertRevoked(IUnknown* entry, int32_t index) override { return x509::InsertObject(revoked_, entry, index); }
   uint32_t QVX_CALL RemoveRevoked(int32_t index) override { return revoked_.RemoveAt(index); }
   uint32_t QVX_CALL RemoveAllRevoked() override { return revoked_.ClearItems(); }
-  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return x509::CountOut(extensions_, out); }
-  uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) override {
-    return x509::ItemOut(extensions_, index, IID_EXTENSION, reinterpret_cast<void**>(out));
-  }
-  uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) override {
-    if (out == nullptr) return E_INVALID_ARG;
-    int32_t index = 0;
-    uint32_t rc = FindExtensionIndexIn(extensions_, oidText, &index);
-    return rc != E_OK ? rc : GetExtension(index, out);
-  }
-  uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) override {
-    return FindExtensionIndexIn(extensions_, oidText, outIndex);
-  }
-  uint32_t QVX_CALL AddExtension(IUnknown* extension) override { return InsertExtension(extension, extensions_.ItemCount()); }
-  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override {
-    return x509::InsertObject(extensions_, extension, index);
-  }
-  uint32_t QVX_CALL RemoveExtension(int32_t index) override { return extensions_.RemoveAt(index); }
-  uint32_t QVX_CALL RemoveAllExtensions() override { return extensions_.ClearItems(); }
+  QVX_EXTENSION_LIST_SLOTS(extensions_)
   uint32_t QVX_CALL EncodeTbs(uint8_t* out, uint32_t* outLength) override {
     SettleExtensions();
     return tbs_.Encode(out, outLength);

@@ -93,6 +93,29 @@ uint32_t EncodeToBlob(IElement* element, Blob* blob);
 uint32_t DecodeFromBlob(IElement* element, const Blob* blob);
 
 }  // namespace x509
+
+// The eight extension-list slots of ICertificate, ICertificateList and IRevokedCertificate over
+// a collection member `list` of the structure (FindExtensionIndexIn must be visible).
+#define QVX_EXTENSION_LIST_SLOTS(list)                                                                    \
+  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return x509::CountOut(list, out); }        \
+  uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) override {                             \
+    return x509::ItemOut(list, index, IID_EXTENSION, reinterpret_cast<void**>(out));                      \
+  }                                                                                                       \
+  uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) override {                      \
+    if (out == nullptr) return E_INVALID_ARG;                                                             \
+    int32_t index = 0;                                                                                    \
+    uint32_t rc = FindExtensionIndexIn(list, oidText, &index);                                            \
+    return rc != E_OK ? rc : GetExtension(index, out);                                                    \
+  }                                                                                                       \
+  uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) override {                \
+    return FindExtensionIndexIn(list, oidText, outIndex);                                                 \
+  }                                                                                                       \
+  uint32_t QVX_CALL AddExtension(IUnknown* extension) override { return InsertExtension(extension, list.ItemCount()); } \
+  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override {                       \
+    return x509::InsertObject(list, extension, index);                                                    \
+  }                                                                                                       \
+  uint32_t QVX_CALL RemoveExtension(int32_t index) override { return list.RemoveAt(index); }              \
+  uint32_t QVX_CALL RemoveAllExtensions() override { return list.ClearItems(); }
 }  // namespace qvx
 
 #endif
