@@ -5,8 +5,10 @@ namespace qvx {
 uint32_t QVX_CALL KeyUsage::GetUsage(int32_t* out) {
   if (out == nullptr) return E_INVALID_ARG;
   uint32_t count = bitCount();
-  if (count == 0) return E_ABSENT;
   if (count > 32) return E_BAD_VALUE;
+  // No bits (a new value, or 03 01 00) is the empty set of usages.
+  *out = 0;
+  if (count == 0) return E_OK;
   const uint8_t* bits = octets().data();
   uint32_t value = 0;
   for (uint32_t i = 0; i < OctetsForBits(count); ++i) value |= static_cast<uint32_t>(bits[i]) << (8 * i);

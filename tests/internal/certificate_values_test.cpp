@@ -170,7 +170,7 @@ TEST_F(CertificateValues, KeyUsageReads) {
       {"03 02 07 FF", E_OK, 0x001},                   // set unused bits are no usage
       {"03 05 00 FF FF FF FF", E_OK, -1},             // 32 bits still fit
       {"03 06 07 00 00 00 00 80", E_BAD_VALUE, 0},     // 33 bits do not
-      {"03 01 00", E_ABSENT, 0},
+      {"03 01 00", E_OK, 0},                          // no bits: no usages
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.der);
@@ -181,8 +181,9 @@ TEST_F(CertificateValues, KeyUsageReads) {
     EXPECT_EQ(c.code == E_OK ? c.usage : 0x7EADBEEF, usage);
   }
   Ref<IElement> e(New<KeyUsage>());
-  int32_t usage = 0;
-  EXPECT_EQ(E_ABSENT, Query<IKeyUsage>(e.get(), IID_KEY_USAGE)->GetUsage(&usage)) << "never set";
+  int32_t usage = 0x55;
+  EXPECT_EQ(E_OK, Query<IKeyUsage>(e.get(), IID_KEY_USAGE)->GetUsage(&usage)) << "no bits: no usages";
+  EXPECT_EQ(0, usage);
   EXPECT_EQ(Der("03 01 00"), EncodedHex(e.get()));
 }
 
