@@ -33,39 +33,6 @@ namespace {
 constexpr int kReadDepth = 12;
 constexpr int32_t kItemsRead = 64;
 
-template <class I>
-class Ptr {
- public:
-  Ptr() = default;
-  ~Ptr() {
-    if (p_ != nullptr) p_->Release();
-  }
-  Ptr(const Ptr&) = delete;
-  Ptr& operator=(const Ptr&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void** out() { return reinterpret_cast<void**>(&p_); }
-  I* release() {
-    I* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-
- private:
-  I* p_ = nullptr;
-};
-
-template <class I>
-bool Query(IUnknown* object, uint32_t iid, Ptr<I>* out) {
-  uint32_t rc = object->QueryInterface(iid, out->out());
-  if (rc != E_OK) {
-    QVX_FUZZ_CHECK(!*out, "QueryInterface failed but stored an interface");
-    return false;
-  }
-  QVX_FUZZ_CHECK(static_cast<bool>(*out), "QueryInterface succeeded with null");
-  return true;
-}
 
 void ReadInteger(IInteger* i) {
   uint32_t n = 0xFFFFFFFF;
@@ -119,7 +86,7 @@ void ReadOid(IObjectIdentifier* oid, IElement* element) {
   QVX_FUZZ_CHECK(text[n - 2] == 0 && strlen(text.get()) == n - 2, "OID text length");
   // The text reads back into the same value.
   Ptr<IElement> fresh;
-  QVX_FUZZ_CHECK_RC(CreateAndQuery(&Create<AsnObjectIdentifier>, IID_ELEMENT, fresh.out()), "creating an OID");
+  QVX_FUZZ_CHECK_RC(CreateAndQuery(&Create<AsnObjectIdentifier>, IID_ELEMENT, fresh.out_void()), "creating an OID");
   Ptr<IObjectIdentifier> freshOid;
   Query(fresh.get(), IID_OBJECT_IDENTIFIER, &freshOid);
   QVX_FUZZ_CHECK_RC(freshOid->SetText(text.get()), "OID text refused by SetText");
@@ -152,7 +119,7 @@ void ReadString(IString* s, IElement* element) {
   CreatorFn creator = nullptr;
   element->GetCreator(&creator);
   Ptr<IElement> fresh;
-  QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out()), "creating a string");
+  QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out_void()), "creating a string");
   Ptr<IString> freshText;
   Query(fresh.get(), IID_STRING, &freshText);
   if (freshText->SetText(text.get()) != E_OK) {
@@ -182,13 +149,13 @@ void ReadComponents(IComponents* c, int depth) {
   QVX_FUZZ_CHECK_RC(c->GetCount(&count), "components GetCount");
   QVX_FUZZ_CHECK(count >= 0, "negative component count");
   Ptr<IElement> none;
-  QVX_FUZZ_CHECK(c->GetComponent(count, IID_ELEMENT, none.out()) == E_INVALID_ARG, "component index past the end");
+  QVX_FUZZ_CHECK(c->GetComponent(count, IID_ELEMENT, none.out_void()) == E_INVALID_ARG, "component index past the end");
   for (int32_t i = 0; i < count && i < kItemsRead; ++i) {
     int32_t flag = 0;
     QVX_FUZZ_CHECK_RC(c->GetOptional(i, &flag), "GetOptional");
     QVX_FUZZ_CHECK_RC(c->GetPresent(i, &flag), "GetPresent");
     Ptr<IElement> component;
-    if (c->GetComponent(i, IID_ELEMENT, component.out()) == E_OK && depth > 0) ReadGeneric(component.get(), depth - 1);
+    if (c->GetComponent(i, IID_ELEMENT, component.out_void()) == E_OK && depth > 0) ReadGeneric(component.get(), depth - 1);
   }
 }
 
@@ -200,10 +167,10 @@ void ReadCollection(ICollection* c, int depth) {
   QVX_FUZZ_CHECK_RC(c->GetCount(&count), "items GetCount");
   QVX_FUZZ_CHECK(count >= 0, "negative item count");
   Ptr<IElement> none;
-  QVX_FUZZ_CHECK(c->GetItem(-1, IID_ELEMENT, none.out()) == E_INVALID_ARG, "negative item index");
+  QVX_FUZZ_CHECK(c->GetItem(-1, IID_ELEMENT, none.out_void()) == E_INVALID_ARG, "negative item index");
   for (int32_t i = 0; i < count && i < kItemsRead; ++i) {
     Ptr<IElement> item;
-    QVX_FUZZ_CHECK_RC(c->GetItem(i, IID_ELEMENT, item.out()), "GetItem");
+    QVX_FUZZ_CHECK_RC(c->GetItem(i, IID_ELEMENT, item.out_void()), "GetItem");
     CreatorFn itemCreator = nullptr;
     TagWord itemTag = 0;
     item->GetCreator(&itemCreator);
@@ -218,7 +185,7 @@ void ReadChoice(IChoice* c, int depth) {
   TagWord tag = 0;
   uint32_t rc = c->GetSelection(&creator, &tag);
   Ptr<IElement> value;
-  uint32_t valueRc = c->GetValue(IID_ELEMENT, value.out());
+  uint32_t valueRc = c->GetValue(IID_ELEMENT, value.out_void());
   QVX_FUZZ_CHECK((rc == E_OK) == (valueRc == E_OK), "GetSelection and GetValue disagree");
   if (valueRc == E_OK && depth > 0) ReadGeneric(value.get(), depth - 1);
 }
@@ -300,7 +267,7 @@ Bytes CheckRoundTrip(IElement* element) {
   QVX_FUZZ_CHECK_RC(element->GetTag(&tag), "GetTag");
 
   Ptr<IElement> fresh;
-  QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out()), "creating the element again");
+  QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out_void()), "creating the element again");
   QVX_FUZZ_CHECK_RC(fresh->SetTag(tag), "tagging the fresh element");
   {
     ExactCopy copy(first.data(), first.size());
@@ -314,7 +281,7 @@ Bytes CheckRoundTrip(IElement* element) {
 
   {
     Ptr<IElement> cut;
-    QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, cut.out()), "creating the element again");
+    QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, cut.out_void()), "creating the element again");
     cut->SetTag(tag);
     ExactCopy shorter(first.data(), first.size() - 1);
     uint32_t consumed = 0;
@@ -322,7 +289,7 @@ Bytes CheckRoundTrip(IElement* element) {
   }
 
   Ptr<IElement> clone;
-  uint32_t rc = element->Clone(IID_ELEMENT, clone.out());
+  uint32_t rc = element->Clone(IID_ELEMENT, clone.out_void());
   if (rc == E_OK) {
     Bytes copied;
     QVX_FUZZ_CHECK_RC(EncodeExact(clone.get(), &copied), "encoding a clone");
@@ -396,9 +363,9 @@ uint32_t Exercise(const Kind& kind, TagWord tag, const uint8_t* data, size_t siz
   uint32_t available = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   Ptr<IElement> e;
   if (kind.factoryKey != 0) {
-    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, IID_ELEMENT, e.out()), kind.name);
+    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, IID_ELEMENT, e.out_void()), kind.name);
   } else {
-    QVX_FUZZ_CHECK_RC(CreateAndQuery(kind.creator, IID_ELEMENT, e.out()), kind.name);
+    QVX_FUZZ_CHECK_RC(CreateAndQuery(kind.creator, IID_ELEMENT, e.out_void()), kind.name);
   }
   TagWord before = 0;
   e->GetTag(&before);
@@ -553,9 +520,9 @@ void ExerciseEncapsulated(IUnknown* object, uint32_t iid) {
   if (iid == IID_BIT_STRING) QVX_FUZZ_CHECK(Query(object, iid, &bits), "no IBitString");
   for (size_t k = 0; k < count; ++k) {
     Ptr<IElement> inner;
-    uint32_t rc = any ? any->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out())
-                      : octets ? octets->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out())
-                               : bits->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out());
+    uint32_t rc = any ? any->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void())
+                      : octets ? octets->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void())
+                               : bits->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void());
     if (rc != E_OK) {
       QVX_FUZZ_CHECK(!inner, "a failed GetAs stored an element");
       continue;
@@ -565,7 +532,7 @@ void ExerciseEncapsulated(IUnknown* object, uint32_t iid) {
     ReadGeneric(inner.get(), kReadDepth);
     // DecodeInto a fresh element of the same class agrees with GetAs.
     Ptr<IElement> into;
-    QVX_FUZZ_CHECK_RC(CreateAndQuery(kinds[k].creator, IID_ELEMENT, into.out()), kinds[k].name);
+    QVX_FUZZ_CHECK_RC(CreateAndQuery(kinds[k].creator, IID_ELEMENT, into.out_void()), kinds[k].name);
     uint32_t intoRc = any ? any->DecodeInto(into.get()) : octets ? octets->DecodeInto(into.get()) : bits->DecodeInto(into.get());
     QVX_FUZZ_CHECK_RC(intoRc, "DecodeInto refused what GetAs accepted");
     Bytes a, b;

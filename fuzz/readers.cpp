@@ -22,35 +22,6 @@ std::unique_ptr<T[]> Exact(size_t n) {
   return std::unique_ptr<T[]>(new T[n]);
 }
 
-template <class I>
-class Ptr {
- public:
-  Ptr() = default;
-  ~Ptr() {
-    if (p_ != nullptr) p_->Release();
-  }
-  Ptr(const Ptr&) = delete;
-  Ptr& operator=(const Ptr&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  I** out() { return &p_; }
-  void** out_void() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  I* p_ = nullptr;
-};
-
-template <class I>
-bool Query(IUnknown* object, uint32_t iid, Ptr<I>* out) {
-  uint32_t rc = object->QueryInterface(iid, out->out_void());
-  if (rc != E_OK) {
-    QVX_FUZZ_CHECK(!*out, "QueryInterface failed but stored an interface");
-    return false;
-  }
-  QVX_FUZZ_CHECK(static_cast<bool>(*out), "QueryInterface succeeded with null");
-  return true;
-}
 
 // An interface handed out by a getter: read it, then release it. A failed getter hands out
 // nothing (its out-parameter may be left as it was, so it starts null here).
