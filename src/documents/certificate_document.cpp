@@ -117,22 +117,6 @@ uint32_t QVX_CALL CertificateDocument::SetPublicKey(const uint8_t* in, uint32_t 
 
 // Extensions.
 
-uint32_t QVX_CALL CertificateDocument::GetExtension(int32_t index, IExtensionDocument** out) {
-  return shortcuts::ExtensionAt(extensions(), index, out);
-}
-
-uint32_t QVX_CALL CertificateDocument::FindExtensionById(uint32_t id, IExtensionDocument** out) {
-  return shortcuts::FindById(extensions(), id, out);
-}
-
-uint32_t QVX_CALL CertificateDocument::FindExtension(const char* oidText, IExtensionDocument** out) {
-  return shortcuts::FindByOid(extensions(), oidText, out);
-}
-
-uint32_t QVX_CALL CertificateDocument::FindExtensionIndexById(uint32_t id, int32_t* outIndex) {
-  return shortcuts::IndexById(extensions(), id, outIndex);
-}
-
 uint32_t QVX_CALL CertificateDocument::AddExtension(IUnknown* extension) {
   return InsertExtension(extension, extensions().ItemCount());
 }
@@ -142,12 +126,6 @@ uint32_t QVX_CALL CertificateDocument::InsertExtension(IUnknown* extension, int3
   Ref<IExtension> view;
   uint32_t rc = extension->QueryInterface(IID_EXTENSION, view.out_void());
   return rc != E_OK ? rc : Base::InsertExtension(extension, index);
-}
-
-uint32_t QVX_CALL CertificateDocument::RemoveExtensionById(uint32_t id) { return shortcuts::RemoveById(*this, id); }
-
-uint32_t QVX_CALL CertificateDocument::RemoveExtensionByOid(const char* oidText) {
-  return shortcuts::RemoveByOid(*this, oidText);
 }
 
 // The bit map shortcut moves the map itself rather than a value object.

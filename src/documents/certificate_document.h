@@ -75,15 +75,10 @@ class CertificateDocument : public CertificateBase<CertificateDocument, Certific
   uint32_t QVX_CALL Reserved18(void*) override { return E_NOT_SUPPORTED; }
   uint32_t QVX_CALL GetPublicKey(uint8_t* out, uint32_t* outBitCount, IDstu4145Params** outParams) override;
   uint32_t QVX_CALL SetPublicKey(const uint8_t* in, uint32_t bitCount, IDstu4145Params* params) override;
-  uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) override;
-  uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) override;
-  uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) override;
-  uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) override;
+  QVX_EXTENSION_DOCUMENT_SLOTS
   // Also ICertificate's: the object must answer IID_EXTENSION (and be an ExtensionDocument).
   uint32_t QVX_CALL AddExtension(IUnknown* extension) override;
   uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override;
-  uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override;
-  uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override;
 
   QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, AuthorityKeyIdentifier, IKeyIdentifier)
   QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, BasicConstraints, IBasicConstraints)

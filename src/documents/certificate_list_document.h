@@ -32,20 +32,7 @@ class RevokedCertificateDocument
 
   uint32_t QVX_CALL GetSerialNumber(uint8_t* out) override;
   uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) override;
-  uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) override {
-    return shortcuts::ExtensionAt(extensions(), index, out);
-  }
-  uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) override {
-    return shortcuts::FindById(extensions(), id, out);
-  }
-  uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) override {
-    return shortcuts::FindByOid(extensions(), oidText, out);
-  }
-  uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) override {
-    return shortcuts::IndexById(extensions(), id, outIndex);
-  }
-  uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override { return shortcuts::RemoveById(*this, id); }
-  uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override { return shortcuts::RemoveByOid(*this, oidText); }
+  QVX_EXTENSION_DOCUMENT_SLOTS
 
   QVX_EXTENSION_SHORTCUT(kShortcuts, ReasonCode, ICRLReason)
   QVX_EXTENSION_SHORTCUT(kShortcuts, InvalidityDate, IInvalidityDate)
@@ -91,20 +78,7 @@ class CertificateListDocument : public CertificateListBase<CertificateListDocume
   // RevokedCertificateDocument).
   uint32_t QVX_CALL AddRevoked(IUnknown* entry) override;
   uint32_t QVX_CALL InsertRevoked(IUnknown* entry, int32_t index) override;
-  uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) override {
-    return shortcuts::ExtensionAt(extensions(), index, out);
-  }
-  uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) override {
-    return shortcuts::FindById(extensions(), id, out);
-  }
-  uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) override {
-    return shortcuts::FindByOid(extensions(), oidText, out);
-  }
-  uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) override {
-    return shortcuts::IndexById(extensions(), id, outIndex);
-  }
-  uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override { return shortcuts::RemoveById(*this, id); }
-  uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override { return shortcuts::RemoveByOid(*this, oidText); }
+  QVX_EXTENSION_DOCUMENT_SLOTS
   uint32_t QVX_CALL MarkUnsigned() override;
 
   QVX_EXTENSION_SHORTCUT(kShortcuts, AuthorityKeyIdentifier, IKeyIdentifier)

@@ -99,4 +99,26 @@ uint32_t RemoveByOid(Owner& owner, const char* oidText) {
   }                                                                                                        \
   uint32_t QVX_CALL Remove##Name() override { return ::qvx::shortcuts::Remove(*this, Table[k##Name##Shortcut]); }
 
+// The extension-document slots shared by certificates, lists and entries: items read as
+// IExtensionDocument, found by id or OID text, removed by id or OID text.
+#define QVX_EXTENSION_DOCUMENT_SLOTS                                                                         \
+  uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) override {                       \
+    return ::qvx::shortcuts::ExtensionAt(extensions(), index, out);                                        \
+  }                                                                                                        \
+  uint32_t QVX_CALL FindExtensionById(uint32_t id, IExtensionDocument** out) override {                    \
+    return ::qvx::shortcuts::FindById(extensions(), id, out);                                              \
+  }                                                                                                        \
+  uint32_t QVX_CALL FindExtension(const char* oidText, IExtensionDocument** out) override {                \
+    return ::qvx::shortcuts::FindByOid(extensions(), oidText, out);                                        \
+  }                                                                                                        \
+  uint32_t QVX_CALL FindExtensionIndexById(uint32_t id, int32_t* outIndex) override {                      \
+    return ::qvx::shortcuts::IndexById(extensions(), id, outIndex);                                        \
+  }                                                                                                        \
+  uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override {                                            \
+    return ::qvx::shortcuts::RemoveById(*this, id);                                                        \
+  }                                                                                                        \
+  uint32_t QVX_CALL RemoveExtensionByOid(const char* oidText) override {                                   \
+    return ::qvx::shortcuts::RemoveByOid(*this, oidText);                                                  \
+  }
+
 #endif
