@@ -4,7 +4,7 @@
 
 #include "asn1/runtime/encapsulation.h"
 #include "documents/signing.h"
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 #include "national/dstu4145_params.h"
 #include "x509/x509_support.h"
 
@@ -13,9 +13,6 @@ namespace {
 
 constexpr uint32_t kPublicKeySize = 76;
 constexpr uint32_t kMaxPublicKeyBits = kPublicKeySize * 8;
-
-// UTCTime writes two-digit years: 50..99 read back as 1950..1999, 00..49 as 2000..2049.
-bool FitsUtcTime(const Time& time) { return time.year >= 1950 && time.year <= 2049; }
 
 // Keys stored under the longer algorithm forms hold their octets in the other order.
 bool HasReversedKey(const char* oid) {
@@ -31,43 +28,6 @@ void Reverse(uint8_t* data, uint32_t length) {
 }
 
 }  // namespace
-
-// The whole encoding.
-
-uint32_t QVX_CALL CertificateDocument::GetEncoded(Blob* blob) { return x509::EncodeToBlob(element(), blob); }
-
-uint32_t QVX_CALL CertificateDocument::SetEncoded(const Blob* blob) { return x509::DecodeFromBlob(element(), blob); }
-
-// Signing.
-
-uint32_t QVX_CALL CertificateDocument::Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) {
-  signing::SignedThrough<ICertificate> document(this);
-  return signing::Sign(document, key, publicRecord, usePublicRecord);
-}
-
-uint32_t QVX_CALL CertificateDocument::Verify(const uint8_t* publicRecord, int32_t, ISigningKey* key) {
-  signing::SignedThrough<ICertificate> document(this);
-  return signing::Verify(document, signing::Accepted::kAllForms, key, publicRecord);
-}
-
-// Fields.
-
-uint32_t QVX_CALL CertificateDocument::GetSerialNumber(uint8_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  uint32_t length = 0;
-  return Base::GetSerialNumber(out, &length, SERIAL_NUMBER_SIZE);
-}
-
-uint32_t QVX_CALL CertificateDocument::SetSerialNumber(const uint8_t* in) {
-  if (in == nullptr) return E_INVALID_ARG;
-  return Base::SetSerialNumber(in, SERIAL_NUMBER_SIZE);
-}
-
-uint32_t QVX_CALL CertificateDocument::SetValidity(const Time* notBefore, const Time* notAfter) {
-  if (notBefore == nullptr || notAfter == nullptr) return E_INVALID_ARG;
-  if (!FitsUtcTime(*notBefore) || !FitsUtcTime(*notAfter)) return E_INVALID_ARG;
-  return Base::SetValidity(notBefore, notAfter);
-}
 
 uint32_t QVX_CALL CertificateDocument::GetPublicKey(uint8_t* out, uint32_t* outBitCount, IDstu4145Params** outParams) {
   if (out == nullptr || outBitCount == nullptr || outParams == nullptr) return E_INVALID_ARG;
@@ -113,19 +73,6 @@ uint32_t QVX_CALL CertificateDocument::SetPublicKey(const uint8_t* in, uint32_t 
   if (rc == E_OK) rc = Base::SetPublicKey(in, bitCount);
   if (rc == E_OK) rc = SetPublicKeyAlgorithm(algorithm.get());
   return rc;
-}
-
-// Extensions.
-
-uint32_t QVX_CALL CertificateDocument::AddExtension(IUnknown* extension) {
-  return InsertExtension(extension, extensions().ItemCount());
-}
-
-uint32_t QVX_CALL CertificateDocument::InsertExtension(IUnknown* extension, int32_t index) {
-  if (extension == nullptr) return E_INVALID_ARG;
-  Ref<IExtension> view;
-  uint32_t rc = extension->QueryInterface(IID_EXTENSION, view.out_void());
-  return rc != E_OK ? rc : Base::InsertExtension(extension, index);
 }
 
 // The bit map shortcut moves the map itself rather than a value object.

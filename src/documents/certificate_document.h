@@ -5,6 +5,7 @@
 #define QVX_DOCUMENTS_CERTIFICATE_DOCUMENT_H
 
 #include "documents/extension_shortcuts.h"
+#include "documents/signed_document.h"
 #include "quorvex/documents.h"
 #include "x509/certificate.h"
 
@@ -47,38 +48,30 @@ constexpr shortcuts::Row kCertificateShortcuts[] = {
 static_assert(sizeof(kCertificateShortcuts) / sizeof(kCertificateShortcuts[0]) == kSubjectKeyIdentifierShortcut + 1,
               "one row per shortcut triple");
 
+class CertificateDocument;
 using CertificateDocumentInterfaces =
     Interfaces<E_NO_INTERFACE,
-               Answer<ICertificateDocument, IID_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT_2,
-                      IID_CERTIFICATE_DOCUMENT_3, IID_CERTIFICATE_DOCUMENT_4>,
-               Answer<ICertificate, IID_CERTIFICATE>>;
+               Answer<ExtensionInsertView<CertificateDocument, ICertificateDocument, IID_EXTENSION>, IID_CERTIFICATE_DOCUMENT,
+                      IID_CERTIFICATE_DOCUMENT_2, IID_CERTIFICATE_DOCUMENT_3, IID_CERTIFICATE_DOCUMENT_4>,
+               Answer<ExtensionInsertView<CertificateDocument, ICertificate>, IID_CERTIFICATE>>;
 
 // Slots that ICertificate shares by name and arguments (names, validity, extension count,
-// index search, removals, encoding) are the certificate's own operations.
-class CertificateDocument : public CertificateBase<CertificateDocument, CertificateDocumentInterfaces> {
+// index search, removals) are the certificate's own operations.
+class CertificateDocument
+    : public SignedDocument<FixedSerialNumber<CertificateBase<CertificateDocument, CertificateDocumentInterfaces>>,
+                            signing::Accepted::kAllForms> {
  public:
-  using Base = CertificateBase<CertificateDocument, CertificateDocumentInterfaces>;
-
   CertificateDocument() { SetExtensionItemType(&Create<ExtensionDocument>); }
 
-  uint32_t QVX_CALL GetEncoded(Blob* blob) override;
-  uint32_t QVX_CALL SetEncoded(const Blob* blob) override;
-  uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) override;
-  uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t reserved, ISigningKey* key) override;
-  uint32_t QVX_CALL GetSerialNumber(uint8_t* out) override;
-  uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) override;
   uint32_t QVX_CALL Reserved10(void*) override { return E_NOT_SUPPORTED; }
   uint32_t QVX_CALL Reserved12(void*) override { return E_NOT_SUPPORTED; }
-  // Also ICertificate's: UTCTime carries the years 1950 to 2049 only.
-  uint32_t QVX_CALL SetValidity(const Time* notBefore, const Time* notAfter) override;
   uint32_t QVX_CALL Reserved16(void*) override { return E_NOT_SUPPORTED; }
   uint32_t QVX_CALL Reserved18(void*) override { return E_NOT_SUPPORTED; }
+  using Base::GetPublicKey;
+  using Base::SetPublicKey;
   uint32_t QVX_CALL GetPublicKey(uint8_t* out, uint32_t* outBitCount, IDstu4145Params** outParams) override;
   uint32_t QVX_CALL SetPublicKey(const uint8_t* in, uint32_t bitCount, IDstu4145Params* params) override;
   QVX_EXTENSION_DOCUMENT_SLOTS
-  // Also ICertificate's: the object must answer IID_EXTENSION (and be an ExtensionDocument).
-  uint32_t QVX_CALL AddExtension(IUnknown* extension) override;
-  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override;
 
   QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, AuthorityKeyIdentifier, IKeyIdentifier)
   QVX_EXTENSION_SHORTCUT(kCertificateShortcuts, BasicConstraints, IBasicConstraints)

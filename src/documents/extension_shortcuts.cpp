@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "asn1/runtime/encapsulation.h"
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 #include "quorvex/values.h"
-#include "x509/certificate.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
@@ -103,7 +102,7 @@ uint32_t FindById(const CollectionCodec& list, uint32_t id, IExtensionDocument**
 }
 
 uint32_t IndexByOid(const CollectionCodec& list, const char* oidText, int32_t* outIndex) {
-  return FindExtensionIndexIn(list, oidText, outIndex);
+  return x509::FindExtensionIndex(list, oidText, outIndex);
 }
 
 uint32_t FindByOid(const CollectionCodec& list, const char* oidText, IExtensionDocument** out) {

@@ -48,14 +48,14 @@ uint32_t Prepare(const CollectionCodec& list, const Row& row, IUnknown* value, R
 // The index of the first extension of type id; E_NOT_FOUND when there is none.
 uint32_t FindFirst(const CollectionCodec& list, uint32_t id, int32_t* outIndex);
 
-// Owner is a document with extensions() (its list), AddExtension(IUnknown*) and
+// Owner is a document with extensions() (its list), InsertExtensionItem (x509_support.h) and
 // RemoveExtension(int32_t index).
 template <class Owner>
 uint32_t Set(Owner& owner, const Row& row, IUnknown* value) {
   Ref<IExtensionDocument> extension;
   bool isNew = false;
   uint32_t rc = Prepare(owner.extensions(), row, value, &extension, &isNew);
-  return rc != E_OK || !isNew ? rc : owner.AddExtension(extension.get());
+  return rc != E_OK || !isNew ? rc : owner.InsertExtensionItem(extension.get(), nullptr, IID_EXTENSION);
 }
 
 template <class Owner>

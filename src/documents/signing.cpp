@@ -133,13 +133,13 @@ uint32_t AlgorithmText(IAlgorithmIdentifier* algorithm, x509::OidText* out) {
 
 namespace {
 
-uint32_t ToBeSignedOf(SignedDocument& document, Octets* out) {
+uint32_t ToBeSignedOf(SignedParts& document, Octets* out) {
   return EncodeToBeSigned([&document](uint8_t* o, uint32_t* n) { return document.EncodeToBeSigned(o, n); }, out);
 }
 
 }  // namespace
 
-uint32_t Sign(SignedDocument& document, ISigningKey* key, const uint8_t* publicRecord, int32_t usePublicRecord) {
+uint32_t Sign(SignedParts& document, ISigningKey* key, const uint8_t* publicRecord, int32_t usePublicRecord) {
   if (key == nullptr || (usePublicRecord != 0 && publicRecord == nullptr)) return E_INVALID_ARG;
   const char* algorithm = nullptr;
   uint32_t rc = AlgorithmOfKey(key, &algorithm);
@@ -164,7 +164,7 @@ uint32_t Sign(SignedDocument& document, ISigningKey* key, const uint8_t* publicR
   return document.SetSignature(signature.octets, signature.BitCount());
 }
 
-uint32_t Verify(SignedDocument& document, Accepted accepted, ISigningKey* key, const uint8_t* publicRecord) {
+uint32_t Verify(SignedParts& document, Accepted accepted, ISigningKey* key, const uint8_t* publicRecord) {
   if (key == nullptr || publicRecord == nullptr) return E_INVALID_ARG;
   x509::OidText algorithm;
   uint32_t rc = document.GetSignatureAlgorithm(&algorithm);

@@ -31,6 +31,9 @@ constexpr uint32_t kMaxSignatureBits = SIGNATURE_BUFFER_SIZE * 8;
 // optimal normal basis. The key's failure is returned.
 uint32_t AlgorithmOfKey(ISigningKey* key, const char** outOid);
 
+// The private algorithm of a document that carries no signature.
+constexpr const char kUnsignedOid[] = "1.3.6.1.4.1.99999.1.1.1.4";
+
 // The algorithm texts verification accepts, compared whole.
 enum class Accepted {
   kShortForms,  // the two signing writes
@@ -116,7 +119,7 @@ uint32_t VerifyOctets(const uint8_t* data, uint32_t length, const KeyRecords& re
                       const uint8_t signature[SIGNATURE_BUFFER_SIZE]);
 
 // What a self-signed-part document hands the whole flow.
-class SignedDocument {
+class SignedParts {
  public:
   // Writes the signature algorithm (without parameters) wherever the format names it.
   virtual uint32_t SetSignatureAlgorithm(const char* oid) = 0;
@@ -129,7 +132,7 @@ class SignedDocument {
   virtual uint32_t SetSignature(const uint8_t* data, uint32_t bitCount) = 0;
 
  protected:
-  ~SignedDocument() = default;
+  ~SignedParts() = default;
 };
 
 // A new AlgorithmIdentifier naming oid, without parameters.
@@ -140,7 +143,7 @@ uint32_t AlgorithmText(IAlgorithmIdentifier* algorithm, x509::OidText* out);
 // The flow over an interface with the certificate's signing operations: EncodeTbs,
 // Get/SetSignatureAlgorithm (an AlgorithmIdentifier) and Get/SetSignature.
 template <class I>
-class SignedThrough : public SignedDocument {
+class SignedThrough : public SignedParts {
  public:
   explicit SignedThrough(I* document) : document_(document) {}
 
@@ -166,11 +169,11 @@ class SignedThrough : public SignedDocument {
 
 // GetKind, the algorithm, the key records and L, the to-be-signed octets, host digest and
 // signature, the signature value. usePublicRecord false hands the host null.
-uint32_t Sign(SignedDocument& document, ISigningKey* key, const uint8_t* publicRecord, int32_t usePublicRecord);
+uint32_t Sign(SignedParts& document, ISigningKey* key, const uint8_t* publicRecord, int32_t usePublicRecord);
 // The algorithm check (E_BAD_VALUE before anything else is asked), the key records, the
 // signature into a zeroed buffer (over 1216 bits: E_BAD_VALUE), the to-be-signed octets,
 // host digest and verification.
-uint32_t Verify(SignedDocument& document, Accepted accepted, ISigningKey* key, const uint8_t* publicRecord);
+uint32_t Verify(SignedParts& document, Accepted accepted, ISigningKey* key, const uint8_t* publicRecord);
 
 }  // namespace signing
 }  // namespace qvx

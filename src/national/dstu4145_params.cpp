@@ -181,7 +181,7 @@ uint32_t QVX_CALL ECBinary::GetCurve(CurveParams* outParams, CurvePointAndOrder*
 uint32_t ECBinary::SetPolynomial(const CurveParams& params) {
   int32_t nonZero = NonZero(params);
   if (nonZero == 0) {
-    SetPresenceIn(f_, polynomial_.element(), false);
+    SetPresence(polynomial_.element(), false);
     return E_OK;
   }
   uint32_t rc = E_OK;
@@ -196,7 +196,7 @@ uint32_t ECBinary::SetPolynomial(const CurveParams& params) {
     if (rc == E_OK) rc = trinomial->SetValue(params.k1 != 0 ? params.k1 : params.k2 != 0 ? params.k2 : params.k3);
     if (rc == E_OK) rc = polynomial_.Select(trinomial->element());
   }
-  if (rc == E_OK) SetPresenceIn(f_, polynomial_.element(), true);
+  if (rc == E_OK) SetPresence(polynomial_.element(), true);
   return rc;
 }
 

@@ -73,7 +73,7 @@ class ECBinary : public Structure<ECBinary, Interfaces<E_NO_INTERFACE, Answer<IE
   uint32_t QVX_CALL SetCurve(const CurveParams* params, const CurvePointAndOrder* pointAndOrder) override;
 
  private:
-  bool HasPolynomial() { return PresentIn(f_, polynomial_.element()); }
+  bool HasPolynomial() { return IsPresent(polynomial_.element()); }
   uint32_t GetPolynomial(CurveParams* out);
   uint32_t SetPolynomial(const CurveParams& params);
 

@@ -13,6 +13,25 @@ uint32_t ElementOf(IUnknown* object, Ref<IElement>* out) {
   return object->QueryInterface(IID_ELEMENT, out->out_void());
 }
 
+uint32_t InsertItem(CollectionCodec& list, IUnknown* object, const int32_t* index, uint32_t requiredIid) {
+  if (object == nullptr) return E_INVALID_ARG;
+  if (requiredIid != 0) {
+    Ref<IUnknown> view;
+    uint32_t rc = object->QueryInterface(requiredIid, view.out_void());
+    if (rc != E_OK) return rc;
+  }
+  return InsertObject(list, object, index != nullptr ? *index : list.ItemCount());
+}
+
+uint32_t FindExtensionIndex(const CollectionCodec& list, const char* oidText, int32_t* outIndex) {
+  if (oidText == nullptr || outIndex == nullptr) return E_INVALID_ARG;
+  int32_t first = -1, count = 0;
+  LocateByType(list, Registry::kExtensions, oidText, &first, &count);
+  if (count == 0) return E_NOT_FOUND;
+  *outIndex = first;
+  return E_OK;
+}
+
 uint32_t ReadOid(const ObjectIdentifierCodec& oid, OidText* out) {
   static_assert(ObjectIdentifierCodec::kMaxText <= OidText::kCapacity, "every OID text fits the buffer");
   uint32_t length = 0;

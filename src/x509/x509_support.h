@@ -45,6 +45,14 @@ inline uint32_t InsertObject(CollectionCodec& list, IUnknown* object, int32_t in
   return rc != E_OK ? rc : list.InsertChecked(element.get(), index);
 }
 
+// Inserts object before *index (null index: appends) when it is of the list's item type
+// (E_INVALID_ARG otherwise). A non-zero requiredIid is queried first and its failure returned:
+// documents take only objects that answer their item interface.
+uint32_t InsertItem(CollectionCodec& list, IUnknown* object, const int32_t* index, uint32_t requiredIid);
+
+// The index of the first extension of list whose extnID text equals oidText; none: E_NOT_FOUND.
+uint32_t FindExtensionIndex(const CollectionCodec& list, const char* oidText, int32_t* outIndex);
+
 // An OID's dotted text in a buffer of the size the lookups of the library use.
 struct OidText {
   static constexpr uint32_t kCapacity = 256;  // octets, terminator included
@@ -94,25 +102,25 @@ uint32_t DecodeFromBlob(IElement* element, const Blob* blob);
 
 }  // namespace x509
 
-// The eight extension-list slots of ICertificate, ICertificateList and IRevokedCertificate over
-// a collection member `list` of the structure (FindExtensionIndexIn must be visible).
+// The extension-list slots of ICertificate, ICertificateList and IRevokedCertificate over a
+// collection member `list` of the structure; AddExtension and InsertExtension reach
+// InsertExtensionItem through ExtensionInsertView (x509/insert_views.h).
 #define QVX_EXTENSION_LIST_SLOTS(list)                                                                    \
-  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return x509::CountOut(list, out); }        \
+  uint32_t QVX_CALL GetExtensionCount(int32_t* out) override { return ::qvx::x509::CountOut(list, out); } \
   uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) override {                             \
-    return x509::ItemOut(list, index, IID_EXTENSION, reinterpret_cast<void**>(out));                      \
+    return ::qvx::x509::ItemOut(list, index, IID_EXTENSION, reinterpret_cast<void**>(out));               \
   }                                                                                                       \
   uint32_t QVX_CALL FindExtension(const char* oidText, IExtension** out) override {                      \
     if (out == nullptr) return E_INVALID_ARG;                                                             \
     int32_t index = 0;                                                                                    \
-    uint32_t rc = FindExtensionIndexIn(list, oidText, &index);                                            \
+    uint32_t rc = ::qvx::x509::FindExtensionIndex(list, oidText, &index);                                 \
     return rc != E_OK ? rc : GetExtension(index, out);                                                    \
   }                                                                                                       \
   uint32_t QVX_CALL FindExtensionIndex(const char* oidText, int32_t* outIndex) override {                \
-    return FindExtensionIndexIn(list, oidText, outIndex);                                                 \
+    return ::qvx::x509::FindExtensionIndex(list, oidText, outIndex);                                      \
   }                                                                                                       \
-  uint32_t QVX_CALL AddExtension(IUnknown* extension) override { return InsertExtension(extension, list.ItemCount()); } \
-  uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) override {                       \
-    return x509::InsertObject(list, extension, index);                                                    \
+  uint32_t InsertExtensionItem(IUnknown* extension, const int32_t* index, uint32_t requiredIid) {         \
+    return ::qvx::x509::InsertItem(list, extension, index, requiredIid);                                  \
   }                                                                                                       \
   uint32_t QVX_CALL RemoveExtension(int32_t index) override { return list.RemoveAt(index); }              \
   uint32_t QVX_CALL RemoveAllExtensions() override { return list.ClearItems(); }

@@ -70,18 +70,14 @@ TEST_F(Certificates, EveryRealCertificateRoundTrips) {
     Ref<IElement> element(New<Certificate>());
     uint32_t consumed = 0;
     uint32_t rc = element->Decode(file.data(), static_cast<uint32_t>(file.size()), &consumed);
-    if (row.what.find("ECDSA") != std::string::npos) {
-      // Its key is an uncompressed point, not an OCTET STRING: the inner header read from the
-      // point's first octets claims more octets than the BIT STRING holds.
-      EXPECT_EQ(E_TRUNCATED, rc);
-      continue;
-    }
-    ++national;
+    // The ECDSA certificate's key and signature are plain bits, kept as read.
     ASSERT_EQ(E_OK, rc);
     EXPECT_EQ(file.size(), consumed);
     EXPECT_EQ(file, Encoded(element.get())) << "re-encoded byte for byte";
     Ref<ICertificate> certificate = Query<ICertificate>(element.get(), IID_CERTIFICATE);
     EXPECT_EQ(FirstInnerTlv(file), TbsOf(certificate.get())) << "the to-be-signed octets are the original slice";
+    if (row.what.find("ECDSA") != std::string::npos) continue;
+    ++national;
 
     Ref<IAlgorithmIdentifier> signature, key;
     ASSERT_EQ(E_OK, certificate->GetSignatureAlgorithm(signature.out()));
@@ -292,7 +288,8 @@ TEST_F(Certificates, ValidityAndKeyForms) {
   generalized[at / 3] = 0x18;
   EXPECT_EQ(E_BAD_VALUE, back->Decode(generalized.data(), static_cast<uint32_t>(generalized.size()), &consumed))
       << "a GeneralizedTime validity";
-  // A key that is not an OCTET STRING inside the BIT STRING (here a SEQUENCE, as RSA keys are).
+  // A key that is not an OCTET STRING inside the BIT STRING (here a SEQUENCE, as RSA keys are)
+  // is kept as plain bits and written back as read.
   ASSERT_EQ(E_OK, certificate->SetPublicKey(Hex("AA BB").data(), 16));
   der = Encoded(element.get());
   hex = ToHex(der);
@@ -300,7 +297,14 @@ TEST_F(Certificates, ValidityAndKeyForms) {
   ASSERT_NE(std::string::npos, at);
   Bytes sequenceKey = der;
   sequenceKey[at / 3 + 3] = 0x30;
-  EXPECT_EQ(E_BAD_VALUE, back->Decode(sequenceKey.data(), static_cast<uint32_t>(sequenceKey.size()), &consumed));
+  ASSERT_EQ(E_OK, back->Decode(sequenceKey.data(), static_cast<uint32_t>(sequenceKey.size()), &consumed));
+  EXPECT_EQ(ToHex(sequenceKey), ToHex(Encoded(back.get())));
+  uint8_t plain[8] = {};
+  uint32_t plainBits = 0;
+  Ref<ICertificate> reread = Query<ICertificate>(back.get(), IID_CERTIFICATE);
+  ASSERT_EQ(E_OK, reread->GetPublicKey(plain, &plainBits));
+  EXPECT_EQ(32u, plainBits);
+  EXPECT_EQ("30 02 AA BB", ToHex(Bytes(plain, plain + 4)));
 
   Time t2050 = {2050, 1, 0, 1, 0, 0, 0, 0};
   Time t1949 = {1949, 12, 0, 31, 0, 0, 0, 0};

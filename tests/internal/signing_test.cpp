@@ -19,7 +19,7 @@ using qvx_test::TestKey;
 namespace {
 
 // A document whose parts are plain fields, so each step of the flow can be watched.
-class FakeDocument : public signing::SignedDocument {
+class FakeDocument : public signing::SignedParts {
  public:
   uint32_t SetSignatureAlgorithm(const char* oid) override {
     algorithm = oid;

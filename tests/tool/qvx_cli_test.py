@@ -8,6 +8,7 @@ import random
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 QVX, SHARED, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -60,10 +61,9 @@ def signature_offset(der):
 
 
 class Roundtrip(unittest.TestCase):
-    def test_every_national_certificate_is_byte_identical(self):
+    def test_every_certificate_is_byte_identical(self):
+        # The ECDSA certificate too: its key and signature are kept as plain bits.
         for name in certs():
-            if name == ECDSA:
-                continue
             r = qvx("roundtrip", os.path.join(CERTS, name))
             self.assertEqual(0, r.returncode, name + r.stdout + r.stderr)
             self.assertIn("byte-identical", r.stdout, name)
@@ -73,15 +73,17 @@ class Roundtrip(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
         self.assertIn("revocation list, 450 octets, byte-identical", r.stdout)
 
-    def test_the_ecdsa_certificate_gets_its_error(self):
-        r = qvx("roundtrip", os.path.join(CERTS, ECDSA))
-        self.assertNotEqual(0, r.returncode)
-        self.assertRegex(r.stderr, r"justice-ca-ecdsa\.der: .*E_[A-Z_]+")
-
     def test_all_at_once_fails_when_one_fails(self):
-        r = qvx("roundtrip", *[os.path.join(CERTS, n) for n in certs()])
+        with tempfile.TemporaryDirectory() as tmp:
+            broken = os.path.join(tmp, "truncated.der")
+            with open(os.path.join(CERTS, certs()[0]), "rb") as f:
+                der = f.read()
+            with open(broken, "wb") as f:
+                f.write(der[:-10])
+            r = qvx("roundtrip", broken, *[os.path.join(CERTS, n) for n in certs()])
         self.assertNotEqual(0, r.returncode)
-        self.assertEqual(len(certs()) - 1, r.stdout.count("byte-identical"))
+        self.assertRegex(r.stderr, r"truncated\.der: .*E_[A-Z_]+")
+        self.assertEqual(len(certs()), r.stdout.count("byte-identical"))
 
 
 class Inspect(unittest.TestCase):

@@ -1,5 +1,7 @@
 #include "asn1/runtime/constructed.h"
 
+#include "asn1/runtime/collection.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@ ConstructedCodec::ConstructedCodec(const ConstructedCodec& other) : ElementCodec
   for (int32_t i = 0; i < other.count_; ++i) {
     // A copy shares every component, members of the original's owner included.
     slots_[i] = other.slots_[i];
-    slots_[i].member = false;
+    slots_[i].flags = static_cast<uint8_t>(slots_[i].flags & kWhenNonEmpty);
     slots_[i].element->AddRef();
   }
   count_ = other.count_;
@@ -50,14 +52,18 @@ uint32_t ConstructedCodec::InsertSlot(IElement* element, int32_t optional, int32
   if (!Grow()) return E_NO_MEMORY;
   std::memmove(slots_ + index + 1, slots_ + index, sizeof(Slot) * static_cast<size_t>(count_ - index));
   element->AddRef();
-  slots_[index] = Slot{element, optional, 1, false};
+  slots_[index] = Slot{element, optional, 1, 0};
   ++count_;
   return E_OK;
 }
 
-uint32_t ConstructedCodec::AddMemberSlot(IElement* member, int32_t optional) {
+uint32_t ConstructedCodec::AddMemberSlot(IElement* member, int32_t optional, MemberKind kind) {
   if (!Grow()) return E_NO_MEMORY;
-  slots_[count_++] = Slot{member, optional, 1, true};
+  uint8_t flags = kMember;
+  if (kind == kContainerMember) flags |= kContainer;
+  if (kind == kPresentWhenNonEmpty) flags |= kWhenNonEmpty;
+  slots_[count_++] = Slot{member, optional, 1, flags};
+  if (kind == kPresentWhenNonEmpty) SettlePresence();
   return E_OK;
 }
 
@@ -66,7 +72,7 @@ uint32_t ConstructedCodec::RemoveSlot(int32_t index) {
   Slot removed = slots_[index];
   std::memmove(slots_ + index, slots_ + index + 1, sizeof(Slot) * static_cast<size_t>(count_ - index - 1));
   --count_;
-  if (!removed.member) removed.element->Release();
+  if ((removed.flags & kMember) == 0) removed.element->Release();
   if (slots_ != inline_ && capacity_ > kFirstHeapSlots && count_ <= capacity_ / 4) {
     // Shrinking is best effort: if it fails the component is still removed.
     Slot* shrunk = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * static_cast<size_t>(capacity_ / 2)));
@@ -80,7 +86,7 @@ uint32_t ConstructedCodec::RemoveSlot(int32_t index) {
 
 void ConstructedCodec::ClearSlots() {
   for (int32_t i = 0; i < count_; ++i) {
-    if (!slots_[i].member) slots_[i].element->Release();
+    if ((slots_[i].flags & kMember) == 0) slots_[i].element->Release();
   }
   if (slots_ != inline_) std::free(slots_);
   slots_ = inline_;
@@ -93,6 +99,30 @@ int32_t ConstructedCodec::IndexOf(const IElement* element) const {
     if (slots_[i].element == element) return i;
   }
   return -1;
+}
+
+bool ConstructedCodec::LocateMember(const IElement* element, ConstructedCodec** outContainer, int32_t* outIndex) {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (slots_[i].element == element) {
+      *outContainer = this;
+      *outIndex = i;
+      return true;
+    }
+  }
+  for (int32_t i = 0; i < count_; ++i) {
+    if ((slots_[i].flags & kContainer) == 0) continue;
+    // A container member is a ConstructedCodec by construction (Structure::ComponentOf).
+    if (static_cast<ConstructedCodec*>(slots_[i].element)->LocateMember(element, outContainer, outIndex)) return true;
+  }
+  return false;
+}
+
+void ConstructedCodec::SettlePresence() {
+  for (int32_t i = 0; i < count_; ++i) {
+    if ((slots_[i].flags & kWhenNonEmpty) == 0) continue;
+    // Set only for collection members (Structure::ComponentOf).
+    slots_[i].present = static_cast<const CollectionCodec*>(slots_[i].element)->ItemCount() > 0 ? 1 : 0;
+  }
 }
 
 // Decodes one component at data + position; a consumed count that does not advance within
@@ -122,6 +152,7 @@ uint32_t ConstructedCodec::KeepMandatory(uint32_t rc) {
 uint32_t ConstructedCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
+  SettlePresence();
   uint32_t position = 0;
   for (int32_t i = 0; i < count_; ++i) {
     if (slots_[i].present == 0) continue;

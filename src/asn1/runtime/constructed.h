@@ -23,9 +23,19 @@ class ConstructedCodec : public ElementCodec {
   // Appends or inserts a slot holding a new reference to element (present 1).
   uint32_t AddSlot(IElement* element, int32_t optional);
   uint32_t InsertSlot(IElement* element, int32_t optional, int32_t index);
+  // How a member slot of the owning object behaves (AddMemberSlot).
+  enum MemberKind : uint8_t {
+    kPlainMember = 0,
+    // The member is a SEQUENCE or SET whose own slots may hold members of the same owner:
+    // LocateMember looks inside it.
+    kContainerMember = 1,
+    // The member is a SEQUENCE OF or SET OF present exactly when it has items; every encode
+    // (and measure) settles it first.
+    kPresentWhenNonEmpty = 2,
+  };
   // Appends a slot for a member of the owning object: no reference is taken or released,
   // since the member lives and dies with its owner.
-  uint32_t AddMemberSlot(IElement* member, int32_t optional);
+  uint32_t AddMemberSlot(IElement* member, int32_t optional, MemberKind kind = kPlainMember);
   uint32_t RemoveSlot(int32_t index);
   void ClearSlots();
 
@@ -35,17 +45,24 @@ class ConstructedCodec : public ElementCodec {
   void SetPresent(int32_t index, int32_t value) { slots_[index].present = value; }
   // The index of the slot holding element, or -1.
   int32_t IndexOf(const IElement* element) const;
+  // The container (this one, or a container member inside it, at any depth) and the index of
+  // the slot holding element; false when no slot holds it.
+  bool LocateMember(const IElement* element, ConstructedCodec** outContainer, int32_t* outIndex);
 
  protected:
   ConstructedCodec() = default;
   ConstructedCodec(const ConstructedCodec& other);
 
+  enum SlotFlags : uint8_t { kMember = 1, kContainer = 2, kWhenNonEmpty = 4 };
   struct Slot {
     IElement* element;
     int32_t optional;
     int32_t present;
-    bool member;
+    uint8_t flags;
   };
+  bool IsMember(int32_t index) const { return (slots_[index].flags & kMember) != 0; }
+  // Marks each present-when-non-empty slot present exactly when its collection has items.
+  void SettlePresence();
 
   bool Grow();
   void ResetPresence();

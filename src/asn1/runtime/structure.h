@@ -24,6 +24,7 @@
 
 #include <type_traits>
 
+#include "asn1/runtime/collection.h"
 #include "asn1/runtime/constructed.h"
 #include "asn1/runtime/deferred_element.h"
 #include "frame/object.h"
@@ -48,8 +49,9 @@ class Member : public T {
   IElement* outer_ = nullptr;
 };
 
-// How a component starts: mandatory, optional and present, or optional and absent.
-enum Presence : int32_t { kMandatory = 0, kOptional = 1, kAbsent = 2 };
+// How a component starts: mandatory, optional and present, optional and absent, or a
+// collection present exactly when it has items (settled on every encode).
+enum Presence : int32_t { kMandatory = 0, kOptional = 1, kAbsent = 2, kWhenNonEmpty = 3 };
 
 template <class Self, class Map, class Codec = SequenceCodec>
 class Structure : public Object<Self, Codec, Map> {
@@ -63,7 +65,8 @@ class Structure : public Object<Self, Codec, Map> {
   // template bases (a certificate base under a document) call before Self exists.
   IElement* outer() { return static_cast<IElement*>(this); }
 
-  // Adds member as the next component of this structure (or of an inner SEQUENCE member).
+  // Adds member as the next component of this structure, or of an inner SEQUENCE member
+  // (`ComponentOf(tbs_, version_, ExplicitTag(0))`).
   template <class M>
   void Component(Member<M>& member, TagWord tag = 0, Presence presence = kMandatory) {
     ComponentOf(*this, member, tag, presence);
@@ -77,7 +80,16 @@ class Structure : public Object<Self, Codec, Map> {
       // A deferred element's tag word comes with its creator.
       if (tag != 0) throw QvxException{E_INVALID_ARG};
     }
-    if (container.AddMemberSlot(member.element(), presence != kMandatory ? 1 : 0) != E_OK) {
+    ConstructedCodec::MemberKind kind = ConstructedCodec::kPlainMember;
+    if constexpr (std::is_base_of_v<ConstructedCodec, M>) kind = ConstructedCodec::kContainerMember;
+    if (presence == kWhenNonEmpty) {
+      if constexpr (std::is_base_of_v<CollectionCodec, M>) {
+        kind = ConstructedCodec::kPresentWhenNonEmpty;
+      } else {
+        throw QvxException{E_INVALID_ARG};
+      }
+    }
+    if (container.AddMemberSlot(member.element(), presence != kMandatory ? 1 : 0, kind) != E_OK) {
       throw QvxException{E_NO_MEMORY};
     }
     if (presence == kAbsent) container.SetPresent(container.SlotCount() - 1, 0);
@@ -88,16 +100,17 @@ class Structure : public Object<Self, Codec, Map> {
     member.SetOuter(outer());
   }
 
-  // Presence of a component, found by its member.
-  bool IsPresent(IElement* member) const { return PresentIn(*this, member); }
-  void SetPresence(IElement* member, bool present) { SetPresenceIn(*this, member, present); }
-  static bool PresentIn(const ConstructedCodec& container, IElement* member) {
-    int32_t i = container.IndexOf(member);
-    return i >= 0 && container.Present(i) != 0;
+  // Presence of a component, found by its member in this structure or an inner SEQUENCE.
+  bool IsPresent(IElement* member) const {
+    ConstructedCodec* container = nullptr;
+    int32_t index = -1;
+    // The search changes nothing; it hands out a writable container for SetPresence.
+    return const_cast<Structure*>(this)->LocateMember(member, &container, &index) && container->Present(index) != 0;
   }
-  static void SetPresenceIn(ConstructedCodec& container, IElement* member, bool present) {
-    int32_t i = container.IndexOf(member);
-    if (i >= 0) container.SetPresent(i, present ? 1 : 0);
+  void SetPresence(IElement* member, bool present) {
+    ConstructedCodec* container = nullptr;
+    int32_t index = -1;
+    if (this->LocateMember(member, &container, &index)) container->SetPresent(index, present ? 1 : 0);
   }
 
   // The presence test pattern: a boolean out-parameter.
@@ -110,6 +123,13 @@ class Structure : public Object<Self, Codec, Map> {
   template <class Get>
   uint32_t IfPresent(IElement* member, Get get) const {
     return IsPresent(member) ? get() : E_NOT_FOUND;
+  }
+  // The optional set pattern: the setter runs first, and only a value it took is marked present.
+  template <class Set>
+  uint32_t MarkIfSet(IElement* member, Set set) {
+    uint32_t rc = set();
+    if (rc == E_OK) SetPresence(member, true);
+    return rc;
   }
   // The optional remove pattern: absent; the old value stays but is not encoded.
   uint32_t Remove(IElement* member) {

@@ -75,7 +75,7 @@ uint32_t TimeCodec::DecodeDigits(uint32_t yearDigits, const uint8_t* data, uint3
 }
 
 uint32_t UtcTimeCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
-  if (time_.year < 1950 || time_.year > 2049) return E_BAD_VALUE;
+  if (!Carries(time_.year)) return E_BAD_VALUE;
   return EncodeDigits(2, time_.year % 100u, out, outLength);
 }
 

@@ -37,6 +37,10 @@ class TimeCodec : public ElementCodec {
 // Two-digit years: 50..99 are 1950..1999, 00..49 are 2000..2049; other years cannot be written.
 class UtcTimeCodec : public TimeCodec {
  public:
+  static bool Carries(uint32_t year) { return year >= 1950 && year <= 2049; }
+  // A time whose year UTCTime carries; another year (or null) is E_INVALID_ARG and changes
+  // nothing, rather than being written a century off.
+  uint32_t SetCarried(const Time* in) { return in != nullptr && Carries(in->year) ? SetTime(in) : E_INVALID_ARG; }
   uint32_t UniversalTag() const override { return 23; }
   uint32_t EncodeValue(uint8_t* out, uint32_t* outLength) override;
   uint32_t DecodeValue(const uint8_t* data, uint32_t length) override;
