@@ -21,8 +21,8 @@ uint32_t QVX_CALL CertificateListDocument::FindRevokedIndex(const uint8_t* seria
     if (rc != E_OK) return rc;
     uint8_t number[SERIAL_NUMBER_SIZE];
     uint32_t length = 0;
-    rc = entry->GetSerialNumber(number, &length, SERIAL_NUMBER_SIZE);
-    if (rc != E_OK) return rc;
+    // A serial that does not fit 20 octets is no 20-octet serial: it matches nothing.
+    if (entry->GetSerialNumber(number, &length, SERIAL_NUMBER_SIZE) != E_OK) continue;
     if (std::memcmp(number, serial, SERIAL_NUMBER_SIZE) == 0) {
       *outIndex = i;
       return E_OK;

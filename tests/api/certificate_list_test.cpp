@@ -409,9 +409,12 @@ TEST_F(CertificateListTest, EntriesAndTheirSearch) {
   EXPECT_EQ(E_OK, doc->GetRevokedCount(&n));
   EXPECT_EQ(2, n);
 
-  // A serial longer than 20 octets answers E_INVALID_ARG and stops the search.
+  // An entry whose serial does not fit 20 octets matches nothing; the search goes on, so it
+  // cannot hide a later revoked serial.
   ASSERT_EQ(E_OK, Load(doc, ListOf(Cat({Hex("02 01 01"), kAlgorithm, kIssuerC, kThisUpdate, Tlv(0x30, Cat({wide, entry}))}))));
-  EXPECT_EQ(E_INVALID_ARG, doc->FindRevokedIndex(Serial(5).data(), &index));
+  EXPECT_EQ(E_OK, doc->FindRevokedIndex(Serial(5).data(), &index));
+  EXPECT_EQ(1, index);
+  EXPECT_EQ(E_NOT_FOUND, doc->FindRevokedIndex(Serial(6).data(), &index));
   EXPECT_EQ(E_INVALID_ARG, doc->FindRevokedIndex(nullptr, &index));
   EXPECT_EQ(E_INVALID_ARG, doc->FindRevokedIndex(Serial(5).data(), nullptr));
   EXPECT_EQ(E_INVALID_ARG, doc->GetRevoked(2, &found));
