@@ -1,4 +1,6 @@
-// The constant tables that tie factory keys and registry ids to classes.
+// The constant tables that tie factory keys and registry ids to classes, as every layer looks
+// them up. The tables list every class, so the module (src/module/) defines them on top of
+// the layers; the lookups here are written once over them.
 #ifndef QVX_FRAME_REGISTRY_H
 #define QVX_FRAME_REGISTRY_H
 
@@ -13,7 +15,7 @@ struct FactoryRow {
   CreatorFn creator;
 };
 
-// The factory table: keys 0x1301..0x1331 in order.
+// The factory table: keys 0x1301..0x1331 in order. Defined by the module.
 const FactoryRow* FactoryTable(uint32_t* rowCount);
 // The creator of a factory row, or null when the key is not in the table.
 const FactoryRow* FindFactoryRow(uint32_t key);
@@ -28,8 +30,9 @@ struct RegistryRow {
 
 enum class Registry { kAttributes, kExtensions };
 
-// Lookups search the rows in table order and compare OID texts exactly.
+// The rows of a registry. Defined by the module.
 const RegistryRow* RegistryTable(Registry registry, uint32_t* rowCount);
+// Lookups search the rows in table order and compare OID texts exactly.
 const RegistryRow* FindRegistryRowByOid(Registry registry, const char* oid);
 const RegistryRow* FindRegistryRowById(Registry registry, uint32_t id);
 

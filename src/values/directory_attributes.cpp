@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 #include "x509/x509_support.h"
 
 namespace qvx {

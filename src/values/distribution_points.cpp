@@ -1,7 +1,6 @@
 #include "values/distribution_points.h"
 
-#include "frame/module.h"
-#include "platform/platform.h"
+#include "frame/ansi_text.h"
 
 namespace qvx {
 
@@ -29,28 +28,24 @@ uint32_t QVX_CALL DistributionPoint::GetUrl(char* out, uint32_t* outLength) {
   rc = fullName_.At(0).Read(&name, true);
   if (rc != E_OK) return rc;
   uint32_t units = name.text->size();
-  if (units > kMaxUrlUnits) return E_BAD_VALUE;
-  if (out != nullptr) {
-    if (CurrentModule() == nullptr) return E_NOT_INITIALIZED;
-    // The caller sized out from the length: one octet per unit, and the terminator.
-    platform::WideToAnsi(name.text->data(), out, units + 1);
-  }
+  if (units > ansi::kMaxLength) return E_BAD_VALUE;
+  // The caller sized out from the length.
+  if (out != nullptr && (rc = ansi::ToAnsi(name.text->data(), units, out)) != E_OK) return rc;
   *outLength = units;
   return E_OK;
 }
 
 uint32_t QVX_CALL DistributionPoint::SetUrl(const char* text) {
   if (text == nullptr) return E_INVALID_ARG;
-  if (CurrentModule() == nullptr) return E_NOT_INITIALIZED;
   uint32_t octets = 0;
-  if (!MeasureBelow(text, kMaxUrlUnits + 1, &octets)) return E_INVALID_ARG;
-  // A code page never gives more UTF-16 units than octets.
+  uint32_t rc = ansi::Measure(text, &octets);
+  if (rc != E_OK) return rc;
   Utf16Text converted;
   char16_t* units = converted.Prepare(octets);
   if (units == nullptr) return E_NO_MEMORY;
-  platform::AnsiToWide(text, units, octets + 1);
+  ansi::ToWide(text, octets, units);
   Ref<IElement> name;
-  uint32_t rc = CreateElement(&Create<GeneralName>, name.out());
+  rc = CreateElement(&Create<GeneralName>, name.out());
   if (rc == E_OK) rc = static_cast<GeneralName*>(name.get())->SetName(GENERAL_NAME_URI, units);
   if (rc != E_OK) return rc;
   rc = fullName_.ClearItems();

@@ -21,13 +21,11 @@ namespace qvx {
 class DistributionPoint
     : public Structure<DistributionPoint, Interfaces<E_NO_INTERFACE, Answer<IDistributionPoint, IID_DISTRIBUTION_POINT>>> {
  public:
-  // URLs longer than this (UTF-16 units) are refused: the code page conversions work within
-  // 2048 units, terminator included.
-  static constexpr uint32_t kMaxUrlUnits = 2047;
-
   DistributionPoint();
 
-  // outLength gets the URL's UTF-16 units without terminator, 1 for a name that is no URI.
+  // URLs are code-page texts of at most ansi::kMaxLength units; a longer decoded URL is
+  // E_BAD_VALUE. outLength gets the URL's UTF-16 units without terminator, 1 for a name that
+  // is no URI.
   uint32_t QVX_CALL GetUrl(char* out, uint32_t* outLength) override;
   uint32_t QVX_CALL SetUrl(const char* text) override;
 

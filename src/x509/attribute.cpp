@@ -4,26 +4,16 @@
 
 #include "asn1/types/asn_integer.h"
 #include "asn1/types/asn_octet_string.h"
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
 
-uint32_t QVX_CALL AttributeDocument::IsKnownType(int32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  x509::OidText oid;
-  uint32_t rc = x509::ReadOid(type_, &oid);
-  if (rc != E_OK) return rc;
-  *out = IsRegisteredAttributeOid(oid.text);
-  return E_OK;
-}
+using AttributeType = RegistryType<Registry::kAttributes>;
 
-uint32_t QVX_CALL AttributeDocument::GetTypeId(uint32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  x509::OidText oid;
-  uint32_t rc = x509::ReadOid(type_, &oid);
-  return rc != E_OK ? rc : AttributeIdFromOid(oid.text, out);
-}
+uint32_t QVX_CALL AttributeDocument::IsKnownType(int32_t* out) { return AttributeType::IsKnown(type_, out); }
+
+uint32_t QVX_CALL AttributeDocument::GetTypeId(uint32_t* out) { return AttributeType::Id(type_, out); }
 
 uint32_t QVX_CALL AttributeDocument::GetTypedValue(int32_t index, void** out) {
   if (out == nullptr) return E_INVALID_ARG;

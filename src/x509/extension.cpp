@@ -1,25 +1,15 @@
 #include "x509/extension.h"
 
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
 
-uint32_t QVX_CALL ExtensionDocument::IsKnownType(int32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  x509::OidText oid;
-  uint32_t rc = x509::ReadOid(extnId_, &oid);
-  if (rc != E_OK) return rc;
-  *out = IsRegisteredExtensionOid(oid.text);
-  return E_OK;
-}
+using ExtensionType = RegistryType<Registry::kExtensions>;
 
-uint32_t QVX_CALL ExtensionDocument::GetTypeId(uint32_t* out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  x509::OidText oid;
-  uint32_t rc = x509::ReadOid(extnId_, &oid);
-  return rc != E_OK ? rc : ExtensionIdFromOid(oid.text, out);
-}
+uint32_t QVX_CALL ExtensionDocument::IsKnownType(int32_t* out) { return ExtensionType::IsKnown(extnId_, out); }
+
+uint32_t QVX_CALL ExtensionDocument::GetTypeId(uint32_t* out) { return ExtensionType::Id(extnId_, out); }
 
 uint32_t QVX_CALL ExtensionDocument::GetTypedValue(void** out) {
   if (out == nullptr) return E_INVALID_ARG;

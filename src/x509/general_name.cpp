@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "frame/module.h"
-#include "platform/platform.h"
+#include "frame/ansi_text.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
@@ -105,12 +104,9 @@ uint32_t QVX_CALL GeneralNames::GetName(int32_t index, int32_t* kind, char* text
   uint32_t rc = At(index).Read(&name, true);
   if (rc != E_OK) return rc;
   uint32_t units = name.text->size();
-  if (units > kMaxUnits) return E_INVALID_ARG;
-  if (text != nullptr) {
-    if (CurrentModule() == nullptr) return E_NOT_INITIALIZED;
-    // The caller sized text from the length: one octet per unit, and the terminator.
-    platform::WideToAnsi(name.text->data(), text, units + 1);
-  }
+  if (units > ansi::kMaxLength) return E_INVALID_ARG;
+  // The caller sized text from the length.
+  if (text != nullptr && (rc = ansi::ToAnsi(name.text->data(), units, text)) != E_OK) return rc;
   *kind = name.kind;
   *length = static_cast<int32_t>(units);
   return E_OK;
@@ -118,19 +114,15 @@ uint32_t QVX_CALL GeneralNames::GetName(int32_t index, int32_t* kind, char* text
 
 uint32_t QVX_CALL GeneralNames::InsertName(int32_t kind, const char* text, int32_t index) {
   if (!ValidKind(kind) || text == nullptr || index < 0 || index > ItemCount()) return E_INVALID_ARG;
-  if (CurrentModule() == nullptr) return E_NOT_INITIALIZED;
   uint32_t octets = 0;
-  while (text[octets] != 0) {
-    if (octets == kMaxUnits) return E_INVALID_ARG;
-    ++octets;
-  }
-  // A scratch buffer of the measured size: a code page never gives more UTF-16 units than octets.
+  uint32_t rc = ansi::Measure(text, &octets);
+  if (rc != E_OK) return rc;
   Utf16Text converted;
   char16_t* units = converted.Prepare(octets);
   if (units == nullptr) return E_NO_MEMORY;
-  platform::AnsiToWide(text, units, octets + 1);
+  ansi::ToWide(text, octets, units);
   Ref<IElement> name;
-  uint32_t rc = CreateElement(&Create<GeneralName>, name.out());
+  rc = CreateElement(&Create<GeneralName>, name.out());
   if (rc == E_OK) rc = static_cast<GeneralName*>(name.get())->SetName(kind, units);
   return rc != E_OK ? rc : InsertChecked(name.get(), index);
 }

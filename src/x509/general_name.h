@@ -68,16 +68,13 @@ class GeneralName : public Object<GeneralName, ChoiceCodec, Interfaces<E_NO_INTE
 class GeneralNames
     : public Structure<GeneralNames, Interfaces<E_NO_INTERFACE, Answer<IGeneralNames, IID_GENERAL_NAMES>>, SequenceOfCodec> {
  public:
-  // Names (UTF-16 units) longer than this are refused: the conversions to and from the code
-  // page work within 2048 units, terminator included.
-  static constexpr uint32_t kMaxUnits = 2047;
-
   GeneralNames() {
     SetItemKind(&Create<GeneralName>, 0);
     minSize = 1;
   }
 
   uint32_t QVX_CALL GetCount(int32_t* out) override;
+  // Texts are in the code page; names longer than ansi::kMaxLength are refused both ways.
   uint32_t QVX_CALL GetName(int32_t index, int32_t* kind, char* text, int32_t* length) override;
   uint32_t QVX_CALL AddName(int32_t kind, const char* text) override { return InsertName(kind, text, ItemCount()); }
   uint32_t QVX_CALL InsertName(int32_t kind, const char* text, int32_t index) override;

@@ -10,7 +10,7 @@
 #include "asn1/runtime/structure.h"
 #include "asn1/types/asn_integer.h"
 #include "documents/certificate_document.h"
-#include "frame/module.h"
+#include "module/module.h"
 #include "support/internal.h"
 #include "support/shared_files.h"
 #include "x509/general_name.h"

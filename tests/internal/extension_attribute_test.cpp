@@ -10,10 +10,10 @@
 #include "asn1/types/asn_object_identifier.h"
 #include "asn1/types/asn_octet_string.h"
 #include "asn1/types/asn_string.h"
-#include "frame/registry_documents.h"
 #include "support/internal.h"
 #include "x509/attribute.h"
 #include "x509/extension.h"
+#include "x509/registry_documents.h"
 #include "x509/x509_support.h"
 
 using namespace qvx;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/module.h"
+#include "module/module.h"
 #include "support/internal.h"
 #include "support/shared_files.h"
 #include "x509/certificate.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/module.h"
+#include "module/module.h"
 #include "values/certificate_reference.h"
 #include "values/directory_attributes.h"
 #include "values/distribution_points.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/module.h"
+#include "module/module.h"
 #include "values/registered_values.h"
 #include "support/internal.h"
 #include "support/shared_files.h"

@@ -1,4 +1,4 @@
-#include "frame/module_digests.h"
+#include "module/module_digests.h"
 
 #include <cstring>
 

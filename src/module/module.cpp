@@ -1,15 +1,16 @@
-#include "frame/module.h"
+#include "module/module.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "asn1/runtime/tlv.h"
+#include "frame/ansi_text.h"
 #include "frame/host_services.h"
-#include "frame/module_digests.h"
 #include "frame/name_record.h"
 #include "frame/object.h"
 #include "frame/registry.h"
+#include "module/module_digests.h"
 #include "platform/platform.h"
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
@@ -124,6 +125,7 @@ uint32_t ModuleInitialize() {
   if (g_module == nullptr) {
     g_module = new (std::nothrow) Module();
     if (g_module == nullptr) return E_CREATE_FAILED;
+    ansi::SetModuleInitialized(true);
   }
   ++g_initializations;
   return E_OK;
@@ -139,6 +141,7 @@ uint32_t ModuleFinalize() {
   if (--g_initializations == 0) {
     Module* module = g_module;
     g_module = nullptr;
+    ansi::SetModuleInitialized(false);
     module->Destroy();
   }
   return E_OK;

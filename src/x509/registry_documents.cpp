@@ -1,4 +1,4 @@
-#include "frame/registry_documents.h"
+#include "x509/registry_documents.h"
 
 #include "x509/attribute.h"
 #include "x509/extension.h"

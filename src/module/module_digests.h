@@ -1,6 +1,6 @@
 // The module's ready-made digests of a name text and of an octet string.
-#ifndef QVX_FRAME_MODULE_DIGESTS_H
-#define QVX_FRAME_MODULE_DIGESTS_H
+#ifndef QVX_MODULE_MODULE_DIGESTS_H
+#define QVX_MODULE_MODULE_DIGESTS_H
 
 #include <stdint.h>
 

@@ -1,13 +1,15 @@
 // The registries as the document classes use them: lookups named after each registry, new
 // attribute and extension documents made from a registry id, and typed values.
-#ifndef QVX_FRAME_REGISTRY_DOCUMENTS_H
-#define QVX_FRAME_REGISTRY_DOCUMENTS_H
+#ifndef QVX_X509_REGISTRY_DOCUMENTS_H
+#define QVX_X509_REGISTRY_DOCUMENTS_H
 
 #include <stdint.h>
 
+#include "asn1/types/asn_object_identifier.h"
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "quorvex/x509.h"
+#include "x509/x509_support.h"
 
 namespace qvx {
 
@@ -32,6 +34,27 @@ inline uint32_t ExtensionOidFromId(uint32_t id, char* out, uint32_t* outLength) 
 inline uint32_t NewExtensionValue(uint32_t id, IElement** outElement, uint32_t* outValueIid) {
   return NewRegistryValue(Registry::kExtensions, id, outElement, outValueIid);
 }
+
+// IsKnownType and GetTypeId of the documents typed by an OID member (an attribute's type, an
+// extension's extnID), over the registry kRegistry: whether a row has exactly the member's OID
+// text, and that row's id (no row: E_INVALID_ARG). An unset OID: E_ABSENT.
+template <Registry kRegistry>
+struct RegistryType {
+  static uint32_t IsKnown(const ObjectIdentifierCodec& type, int32_t* out) {
+    if (out == nullptr) return E_INVALID_ARG;
+    x509::OidText oid;
+    uint32_t rc = x509::ReadOid(type, &oid);
+    if (rc != E_OK) return rc;
+    *out = IsRegisteredOid(kRegistry, oid.text);
+    return E_OK;
+  }
+  static uint32_t Id(const ObjectIdentifierCodec& type, uint32_t* out) {
+    if (out == nullptr) return E_INVALID_ARG;
+    x509::OidText oid;
+    uint32_t rc = x509::ReadOid(type, &oid);
+    return rc != E_OK ? rc : RegistryIdFromOid(kRegistry, oid.text, out);
+  }
+};
 
 // A new AttributeDocument whose type is the row's OID; no row: E_INVALID_ARG.
 uint32_t NewAttributeDocument(uint32_t id, IAttributeDocument** out);

@@ -1,5 +1,5 @@
 // The three exported entry points.
-#include "frame/module.h"
+#include "module/module.h"
 
 extern "C" {
 

@@ -1,6 +1,7 @@
-// The module object, the library-wide state behind the exported entry points.
-#ifndef QVX_FRAME_MODULE_H
-#define QVX_FRAME_MODULE_H
+// The module object, the library-wide state behind the exported entry points. The module sits
+// on top of every other layer: it is what lists the classes.
+#ifndef QVX_MODULE_MODULE_H
+#define QVX_MODULE_MODULE_H
 
 #include "quorvex/module.h"
 
