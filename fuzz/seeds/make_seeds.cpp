@@ -24,6 +24,7 @@
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "quorvex/quorvex.h"
+#include "support/hex.h"
 
 using namespace qvx;
 
@@ -159,22 +160,7 @@ const char* const kMoreOids[] = {
     "2.5.29.1",                  "2.5.29.46",                  "1.2.840.10045.2.1",
 };
 
-Bytes Hex(const char* text) {
-  Bytes out;
-  int high = -1;
-  for (const char* p = text; *p; ++p) {
-    char c = *p;
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
+using qvx_support::Hex;
 
 bool HasId(const char* list, uint8_t id) {
   if (strcmp(list, "*") == 0) return true;
@@ -268,11 +254,7 @@ bool OidDer(const char* text, Bytes* out) {
 
 std::string DictEntry(const Bytes& data) {
   std::string s = "\"";
-  char hex[8];
-  for (uint8_t b : data) {
-    snprintf(hex, sizeof(hex), "\\x%02X", b);
-    s += hex;
-  }
+  for (uint8_t b : data) s += "\\x" + qvx_support::ToHex({b});
   return s + "\"";
 }
 

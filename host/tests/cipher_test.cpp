@@ -68,7 +68,7 @@ TEST_F(CipherTest, PublishedVectors) {
     if (mode.compare(0, 3, "MAC") == 0) {
       Bytes data = Hex(e->text("data_octets")), mac(4);
       cipher.Mac(data.data(), data.size(), mac.data());
-      EXPECT_EQ(e->text("mac_octets"), ToHex(mac));
+      EXPECT_EQ(ToHex(Hex(e->text("mac_octets"))), ToHex(mac));
       continue;
     }
     Bytes plain = Hex(e->text("plaintext_octets")), expected = Hex(e->text("ciphertext_octets"));

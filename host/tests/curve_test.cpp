@@ -99,7 +99,7 @@ TEST_F(CurveTest, PublishedPointsCompressAndDecompress) {
       ASSERT_TRUE(OnCurve(c, q.x, q.y));
       Bytes compressed(c.field.octets());
       Compress(c, q, compressed.data(), compressed.size());
-      EXPECT_EQ(e->text("Q_compressed_le_octets"), ToHex(compressed));
+      EXPECT_EQ(ToHex(Hex(e->text("Q_compressed_le_octets"))), ToHex(compressed));
       Point back;
       ASSERT_TRUE(Decompress(c, compressed.data(), compressed.size(), &back));
       EXPECT_TRUE(FeEqual(q.x, back.x));

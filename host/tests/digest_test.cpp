@@ -46,7 +46,7 @@ TEST_F(DigestTest, PublishedVectorsOneShotAndStreamed) {
     ASSERT_EQ(64u, box.size());
     ASSERT_EQ(32u, start.size());
     ASSERT_EQ(static_cast<size_t>(e->integer("message_length_octets", -1)), message.size());
-    const std::string expected = e->text("digest_octets");
+    const std::string expected = ToHex(Hex(e->text("digest_octets")));
 
     if (kZeroBlockEmpty.count(id)) {
       Gost34311 hash(box.data(), start.data(), Gost34311::EmptyMessage::kZeroBlock);
@@ -81,7 +81,7 @@ TEST_F(DigestTest, PublishedVectorsOneShotAndStreamed) {
 TEST_F(DigestTest, EmptyMessageDefaultHashesNoBlock) {
   Bytes box = WorkingBox("DKE 1"), zero(32, 0), digest(32);
   ASSERT_EQ(qvx::E_OK, services_->Digest(nullptr, 0, box.data(), zero.data(), digest.data()));
-  EXPECT_EQ(FindById("gost34311", "derived-empty-dke1-skip")->text("digest_octets"), ToHex(digest));
+  EXPECT_EQ(ToHex(Hex(FindById("gost34311", "derived-empty-dke1-skip")->text("digest_octets"))), ToHex(digest));
   EXPECT_EQ(ToHex(digest), ToHex(Stream(box, zero, {})));
 }
 
@@ -97,7 +97,7 @@ TEST_F(DigestTest, SixHundredMillionZeros) {
   for (int i = 0; i < 600000; ++i) ASSERT_EQ(qvx::E_OK, services_->DigestUpdate(chunk.data(), 1000, &state));
   Bytes digest(32);
   ASSERT_EQ(qvx::E_OK, services_->DigestEnd(digest.data(), &state));
-  EXPECT_EQ(e->text("digest_octets"), ToHex(digest));
+  EXPECT_EQ(ToHex(Hex(e->text("digest_octets"))), ToHex(digest));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(HostTest, SlotsCalledThroughRawTables) {
   Bytes message = Hex(v->text("message_octets")), digest(32), streamed(32);
   ASSERT_EQ(qvx::E_OK, SlotOf<DigestFn>(host, 8)(host, message.data(), static_cast<uint32_t>(message.size()),
                                                  box_.data(), zero_.data(), digest.data()));
-  EXPECT_EQ(v->text("digest_octets"), ToHex(digest));
+  EXPECT_EQ(ToHex(Hex(v->text("digest_octets"))), ToHex(digest));
   uint32_t state = 0;
   ASSERT_EQ(qvx::E_OK, SlotOf<BeginFn>(host, 9)(host, box_.data(), zero_.data(), &state));
   ASSERT_EQ(qvx::E_OK, SlotOf<UpdateFn>(host, 10)(host, message.data(), 10, &state));
@@ -103,8 +103,8 @@ TEST_F(HostTest, DigestStreamHandles) {
   ASSERT_EQ(qvx::E_OK, services_->DigestEnd(db.data(), &sb));
   EXPECT_EQ(0u, sb);
   ASSERT_EQ(qvx::E_OK, services_->DigestEnd(da.data(), &sa));
-  EXPECT_EQ(a->text("digest_octets"), ToHex(da));
-  EXPECT_EQ(b->text("digest_octets"), ToHex(db));
+  EXPECT_EQ(ToHex(Hex(a->text("digest_octets"))), ToHex(da));
+  EXPECT_EQ(ToHex(Hex(b->text("digest_octets"))), ToHex(db));
 
   // The slot is reused with a new generation: the old handle reaches nothing.
   uint32_t reused = 0, stale = spentB;
@@ -125,7 +125,7 @@ TEST_F(HostTest, DigestStreamsFromSeveralThreads) {
   const Json* v = FindById("gost34311", "g89-149");
   ASSERT_NE(nullptr, v);
   const Bytes message = Hex(v->text("message_octets"));
-  const std::string expected = v->text("digest_octets");
+  const std::string expected = ToHex(Hex(v->text("digest_octets")));
   int failures[4] = {};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -56,7 +56,7 @@ TEST_F(SignatureTest, PublishedSignatures) {
       ASSERT_TRUE(SignWithScalar(c, Integer(e->text("d")), h, Integer(e->text("k")), &r2, &s2));
       Bytes rs(2 * width);
       ASSERT_TRUE(EncodeSignature(r2, s2, width, rs.data()));
-      EXPECT_EQ(e->text("rs_le_octets"), ToHex(rs));
+      EXPECT_EQ(ToHex(Hex(e->text("rs_le_octets"))), ToHex(rs));
     }
 
     EXPECT_TRUE(Verify(c, q, h, r, s));
@@ -152,7 +152,7 @@ TEST_F(SignatureTest, RealMessageEndToEnd) {
   Bytes attributes = Hex(e->text("signed_attributes_der_octets")), zero(32, 0), digest(32);
   ASSERT_EQ(qvx::E_OK, services_->Digest(attributes.data(), static_cast<uint32_t>(attributes.size()), hashParameters,
                                         zero.data(), digest.data()));
-  EXPECT_EQ(e->text("digest_octets"), ToHex(digest));
+  EXPECT_EQ(ToHex(Hex(e->text("digest_octets"))), ToHex(digest));
 
   Bytes signature = Hex(e->text("signature_octet_string"));
   ASSERT_EQ(64u, signature.size());

@@ -1,5 +1,6 @@
 #include "vectors.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -8,12 +9,6 @@
 namespace qvx_host_test {
 
 namespace {
-int Digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::unique_ptr<Json> Load() {
   FILE* f = fopen(SharedPath("vectors/national-crypto.json").c_str(), "rb");
@@ -30,41 +25,15 @@ std::unique_ptr<Json> Load() {
 }
 }  // namespace
 
-Bytes Hex(const std::string& text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v = Digit(c);
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-std::string ToHex(const Bytes& data) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : data) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-
 Bytes LittleEndian(const std::string& hex, size_t width) {
-  Bytes out(width, 0);
-  size_t k = 0;
-  for (size_t i = hex.size(); i-- > 0;) {
-    int v = Digit(hex[i]);
-    if (v < 0) continue;
-    if (k / 2 < width) out[k / 2] |= static_cast<uint8_t>(v << (4 * (k % 2)));
-    ++k;
+  std::string digits;
+  for (char c : hex) {
+    if (isxdigit(static_cast<unsigned char>(c))) digits += c;
   }
+  if (digits.size() % 2 != 0) digits.insert(digits.begin(), '0');
+  Bytes big = Hex(digits);
+  Bytes out(big.rbegin(), big.rend());
+  out.resize(width, 0);
   return out;
 }
 

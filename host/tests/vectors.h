@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "json.h"
+#include "support/hex.h"
 
 namespace qvx_host_test {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string& text);  // digits only; anything else is skipped
-std::string ToHex(const Bytes& data);
+// The tests' one hex helper. The vectors write octets as lower-case digits without spaces:
+// compare them as ToHex(Hex(text)).
+using qvx_support::Hex;
+using qvx_support::ToHex;
 // A big-endian hex number as little-endian octets of the given width.
 Bytes LittleEndian(const std::string& hex, size_t width);
 

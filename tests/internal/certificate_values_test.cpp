@@ -23,17 +23,11 @@ class CertificateValues : public LiveCountTest {};
 std::string Der(const std::string& hex) { return ToHex(Hex(hex)); }
 std::string EncodedHex(IElement* e) { return ToHex(Encoded(e)); }
 
-// n octets counting up from first, as hex text.
+// n octets counting up from first, as hex text ending in a space (for joining).
 std::string Counting(uint32_t n, uint32_t first = 1) {
-  std::string s;
-  for (uint32_t i = 0; i < n; ++i) {
-    static const char* digits = "0123456789ABCDEF";
-    uint8_t v = static_cast<uint8_t>(first + i);
-    s += digits[v >> 4];
-    s += digits[v & 15];
-    s += ' ';
-  }
-  return s;
+  Bytes octets;
+  for (uint32_t i = 0; i < n; ++i) octets.push_back(static_cast<uint8_t>(first + i));
+  return ToHex(octets) + " ";
 }
 
 TEST_F(CertificateValues, BasicConstraintsWrites) {
