@@ -88,9 +88,12 @@ void Register(const std::string& name, OpFactory factory, size_t items) {
 
 // ---- Quorvex side -------------------------------------------------------------------------
 
-void* CreateOrNull(uint32_t key, uint32_t iid) {
-  void* out = nullptr;
-  return gModule->CreateObject(key, iid, &out) == E_OK ? out : nullptr;
+// A new object of the factory key, or an empty Ref when the key creates nothing.
+template <class I>
+Ref<I> CreateOrNull(uint32_t key, uint32_t iid) {
+  Ref<I> out;
+  gModule->CreateObject(key, iid, out.out_void());
+  return out;
 }
 
 std::string Unavailable(uint32_t key) {
@@ -105,18 +108,14 @@ Blob BlobOf(const Bytes& data) { return Blob{static_cast<uint32_t>(data.size()),
 class QvxElementDecode : public Op {
  public:
   QvxElementDecode(uint32_t key, const Bytes* input) : key_(key), input_(input) {
-    auto* probe = static_cast<IElement*>(CreateOrNull(key, IID_ELEMENT));
-    if (!probe) unavailable = Unavailable(key);
-    if (probe) probe->Release();
+    if (!CreateOrNull<IElement>(key, IID_ELEMENT)) unavailable = Unavailable(key);
   }
   bool Run() override {
-    auto* element = static_cast<IElement*>(CreateOrNull(key_, IID_ELEMENT));
+    Ref<IElement> element = CreateOrNull<IElement>(key_, IID_ELEMENT);
     if (!element) return false;
     uint32_t consumed = 0;
-    bool ok = element->Decode(input_->data(), static_cast<uint32_t>(input_->size()), &consumed) == E_OK &&
-              consumed == input_->size();
-    element->Release();
-    return ok;
+    return element->Decode(input_->data(), static_cast<uint32_t>(input_->size()), &consumed) == E_OK &&
+           consumed == input_->size();
   }
 
  private:
@@ -128,7 +127,7 @@ class QvxElementDecode : public Op {
 class QvxElementEncode : public Op {
  public:
   QvxElementEncode(uint32_t key, const Bytes* input) : input_(input) {
-    element_ = static_cast<IElement*>(CreateOrNull(key, IID_ELEMENT));
+    element_ = CreateOrNull<IElement>(key, IID_ELEMENT);
     if (!element_) {
       unavailable = Unavailable(key);
       return;
@@ -137,9 +136,6 @@ class QvxElementEncode : public Op {
     if (element_->Decode(input->data(), static_cast<uint32_t>(input->size()), &consumed) != E_OK)
       failure = "decode";
     buffer_.resize(input->size() + 16);
-  }
-  ~QvxElementEncode() override {
-    if (element_) element_->Release();
   }
   bool Run() override {
     uint32_t length = 0;
@@ -150,12 +146,12 @@ class QvxElementEncode : public Op {
 
  private:
   const Bytes* input_;
-  IElement* element_ = nullptr;
+  Ref<IElement> element_;
   Bytes buffer_;
 };
 
-ICertificateDocument* NewCertificate() {
-  return static_cast<ICertificateDocument*>(CreateOrNull(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT));
+Ref<ICertificateDocument> NewCertificate() {
+  return CreateOrNull<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT);
 }
 
 // The certificate operations: decode (create and SetEncoded), encode (GetEncoded of a decoded
@@ -179,28 +175,21 @@ class QvxCertificate : public Op {
     }
     text_.resize(4096);
   }
-  ~QvxCertificate() override {
-    if (document_) document_->Release();
-  }
   bool Run() override {
     switch (kind_) {
       case kDecode: {
-        ICertificateDocument* document = NewCertificate();
+        Ref<ICertificateDocument> document = NewCertificate();
         if (!document) return false;
         Blob blob = BlobOf(*input_);
-        bool ok = document->SetEncoded(&blob) == E_OK;
-        document->Release();
-        return ok;
+        return document->SetEncoded(&blob) == E_OK;
       }
       case kEncode:
-        return Encode(document_);
+        return Encode(document_.get());
       case kRoundTrip: {
-        ICertificateDocument* document = NewCertificate();
+        Ref<ICertificateDocument> document = NewCertificate();
         if (!document) return false;
         Blob blob = BlobOf(*input_);
-        bool ok = document->SetEncoded(&blob) == E_OK && Encode(document);
-        document->Release();
-        return ok;
+        return document->SetEncoded(&blob) == E_OK && Encode(document.get());
       }
       case kSubject: {
         int32_t length = 0;
@@ -223,7 +212,7 @@ class QvxCertificate : public Op {
 
   Kind kind_;
   const Bytes* input_;
-  ICertificateDocument* document_ = nullptr;
+  Ref<ICertificateDocument> document_;
   std::u16string text_;
 };
 

@@ -85,9 +85,9 @@ void ReadOid(IObjectIdentifier* oid, IElement* element) {
   QVX_FUZZ_CHECK_RC(oid->GetText(text.get(), &n), "OID GetText");
   QVX_FUZZ_CHECK(text[n - 2] == 0 && strlen(text.get()) == n - 2, "OID text length");
   // The text reads back into the same value.
-  Ptr<IElement> fresh;
+  Ref<IElement> fresh;
   QVX_FUZZ_CHECK_RC(CreateAndQuery(&Create<AsnObjectIdentifier>, IID_ELEMENT, fresh.out_void()), "creating an OID");
-  Ptr<IObjectIdentifier> freshOid;
+  Ref<IObjectIdentifier> freshOid;
   Query(fresh.get(), IID_OBJECT_IDENTIFIER, &freshOid);
   QVX_FUZZ_CHECK_RC(freshOid->SetText(text.get()), "OID text refused by SetText");
   TagWord tag = 0;
@@ -118,9 +118,9 @@ void ReadString(IString* s, IElement* element) {
   // The text set on a fresh string of the class encodes as the decoded one does.
   CreatorFn creator = nullptr;
   element->GetCreator(&creator);
-  Ptr<IElement> fresh;
+  Ref<IElement> fresh;
   QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out_void()), "creating a string");
-  Ptr<IString> freshText;
+  Ref<IString> freshText;
   Query(fresh.get(), IID_STRING, &freshText);
   if (freshText->SetText(text.get()) != E_OK) {
     QVX_FUZZ_CHECK(s->IsValidText(text.get()) == 0, "SetText refused a valid text");
@@ -148,13 +148,13 @@ void ReadComponents(IComponents* c, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(c->GetCount(&count), "components GetCount");
   QVX_FUZZ_CHECK(count >= 0, "negative component count");
-  Ptr<IElement> none;
+  Ref<IElement> none;
   QVX_FUZZ_CHECK(c->GetComponent(count, IID_ELEMENT, none.out_void()) == E_INVALID_ARG, "component index past the end");
   for (int32_t i = 0; i < count && i < kItemsRead; ++i) {
     int32_t flag = 0;
     QVX_FUZZ_CHECK_RC(c->GetOptional(i, &flag), "GetOptional");
     QVX_FUZZ_CHECK_RC(c->GetPresent(i, &flag), "GetPresent");
-    Ptr<IElement> component;
+    Ref<IElement> component;
     if (c->GetComponent(i, IID_ELEMENT, component.out_void()) == E_OK && depth > 0) ReadGeneric(component.get(), depth - 1);
   }
 }
@@ -166,10 +166,10 @@ void ReadCollection(ICollection* c, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(c->GetCount(&count), "items GetCount");
   QVX_FUZZ_CHECK(count >= 0, "negative item count");
-  Ptr<IElement> none;
+  Ref<IElement> none;
   QVX_FUZZ_CHECK(c->GetItem(-1, IID_ELEMENT, none.out_void()) == E_INVALID_ARG, "negative item index");
   for (int32_t i = 0; i < count && i < kItemsRead; ++i) {
-    Ptr<IElement> item;
+    Ref<IElement> item;
     QVX_FUZZ_CHECK_RC(c->GetItem(i, IID_ELEMENT, item.out_void()), "GetItem");
     CreatorFn itemCreator = nullptr;
     TagWord itemTag = 0;
@@ -184,7 +184,7 @@ void ReadChoice(IChoice* c, int depth) {
   CreatorFn creator = nullptr;
   TagWord tag = 0;
   uint32_t rc = c->GetSelection(&creator, &tag);
-  Ptr<IElement> value;
+  Ref<IElement> value;
   uint32_t valueRc = c->GetValue(IID_ELEMENT, value.out_void());
   QVX_FUZZ_CHECK((rc == E_OK) == (valueRc == E_OK), "GetSelection and GetValue disagree");
   if (valueRc == E_OK && depth > 0) ReadGeneric(value.get(), depth - 1);
@@ -266,7 +266,7 @@ Bytes CheckRoundTrip(IElement* element) {
   QVX_FUZZ_CHECK_RC(element->GetCreator(&creator), "GetCreator");
   QVX_FUZZ_CHECK_RC(element->GetTag(&tag), "GetTag");
 
-  Ptr<IElement> fresh;
+  Ref<IElement> fresh;
   QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, fresh.out_void()), "creating the element again");
   QVX_FUZZ_CHECK_RC(fresh->SetTag(tag), "tagging the fresh element");
   {
@@ -280,7 +280,7 @@ Bytes CheckRoundTrip(IElement* element) {
   QVX_FUZZ_CHECK(first == second, "re-encoding gives other octets");
 
   {
-    Ptr<IElement> cut;
+    Ref<IElement> cut;
     QVX_FUZZ_CHECK_RC(CreateAndQuery(creator, IID_ELEMENT, cut.out_void()), "creating the element again");
     cut->SetTag(tag);
     ExactCopy shorter(first.data(), first.size() - 1);
@@ -288,7 +288,7 @@ Bytes CheckRoundTrip(IElement* element) {
     QVX_FUZZ_CHECK(cut->Decode(shorter.data(), shorter.size(), &consumed) != E_OK, "a cut-off encoding decoded");
   }
 
-  Ptr<IElement> clone;
+  Ref<IElement> clone;
   uint32_t rc = element->Clone(IID_ELEMENT, clone.out_void());
   if (rc == E_OK) {
     Bytes copied;
@@ -302,7 +302,7 @@ Bytes CheckRoundTrip(IElement* element) {
 }
 
 void ReadGeneric(IUnknown* object, int depth) {
-  Ptr<IElement> element;
+  Ref<IElement> element;
   QVX_FUZZ_CHECK(Query(object, IID_ELEMENT, &element), "an object without the element view");
   TagWord tag = 0;
   CreatorFn creator = nullptr;
@@ -310,49 +310,49 @@ void ReadGeneric(IUnknown* object, int depth) {
   QVX_FUZZ_CHECK_RC(element->GetCreator(&creator), "GetCreator");
   QVX_FUZZ_CHECK(creator != nullptr, "no creator");
   {
-    Ptr<IInteger> i;
+    Ref<IInteger> i;
     if (Query(object, IID_INTEGER, &i)) ReadInteger(i.get());
   }
   {
-    Ptr<IBoolean> b;
+    Ref<IBoolean> b;
     int32_t v = 0;
     if (Query(object, IID_BOOLEAN, &b)) QVX_FUZZ_CHECK_RC(b->GetValue(&v), "BOOLEAN GetValue");
   }
   {
-    Ptr<IEnumerated> e;
+    Ref<IEnumerated> e;
     int32_t v = 0;
     if (Query(object, IID_ENUMERATED, &e)) QVX_FUZZ_CHECK_RC(e->GetValue(&v), "ENUMERATED GetValue");
   }
   {
-    Ptr<IBitString> b;
+    Ref<IBitString> b;
     if (Query(object, IID_BIT_STRING, &b)) ReadBits(b.get());
   }
   {
-    Ptr<IOctetString> o;
+    Ref<IOctetString> o;
     if (Query(object, IID_OCTET_STRING, &o)) ReadOctets(o.get());
   }
   {
-    Ptr<IObjectIdentifier> oid;
+    Ref<IObjectIdentifier> oid;
     if (Query(object, IID_OBJECT_IDENTIFIER, &oid)) ReadOid(oid.get(), element.get());
   }
   {
-    Ptr<IString> s;
+    Ref<IString> s;
     if (Query(object, IID_STRING, &s)) ReadString(s.get(), element.get());
   }
   {
-    Ptr<ITime> t;
+    Ref<ITime> t;
     if (Query(object, IID_TIME, &t)) ReadTime(t.get());
   }
   {
-    Ptr<IComponents> c;
+    Ref<IComponents> c;
     if (Query(object, IID_SEQUENCE, &c) || Query(object, IID_SET, &c)) ReadComponents(c.get(), depth);
   }
   {
-    Ptr<ICollection> c;
+    Ref<ICollection> c;
     if (Query(object, IID_SEQUENCE_OF, &c) || Query(object, IID_SET_OF, &c)) ReadCollection(c.get(), depth);
   }
   {
-    Ptr<IChoice> c;
+    Ref<IChoice> c;
     if (Query(object, IID_CHOICE, &c)) ReadChoice(c.get(), depth);
   }
   ReadTyped(object, depth);
@@ -361,7 +361,7 @@ void ReadGeneric(IUnknown* object, int depth) {
 uint32_t Exercise(const Kind& kind, TagWord tag, const uint8_t* data, size_t size, IElement** decoded) {
   if (decoded != nullptr) *decoded = nullptr;
   uint32_t available = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
-  Ptr<IElement> e;
+  Ref<IElement> e;
   if (kind.factoryKey != 0) {
     QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, IID_ELEMENT, e.out_void()), kind.name);
   } else {
@@ -406,19 +406,19 @@ namespace {
 class Document {
  public:
   explicit Document(const DocumentKind& kind) : kind_(kind) {
-    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, kind.iid, &p_), kind.name);
+    QVX_FUZZ_CHECK_RC(Module()->CreateObject(kind.factoryKey, kind.iid, p_.out_void()), kind.name);
   }
-  ~Document() { get()->Release(); }
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
-  // Every interface begins with the three base operations.
-  IUnknown* get() const { return static_cast<IUnknown*>(p_); }
-  uint32_t GetEncoded(Blob* blob) { return kind_.getEncoded(p_, blob); }
-  uint32_t SetEncoded(const Blob* blob) { return kind_.setEncoded(p_, blob); }
+  // Held as the IUnknown view of interface kind.iid: every interface begins with the three
+  // base operations.
+  IUnknown* get() const { return p_.get(); }
+  uint32_t GetEncoded(Blob* blob) { return kind_.getEncoded(p_.get(), blob); }
+  uint32_t SetEncoded(const Blob* blob) { return kind_.setEncoded(p_.get(), blob); }
 
  private:
   const DocumentKind& kind_;
-  void* p_ = nullptr;
+  Ref<IUnknown> p_;
 };
 
 // GetEncoded into a vector; the blob is freed. A failure leaves the blob empty.
@@ -449,7 +449,7 @@ void ExerciseDocument(const DocumentKind& kind, const uint8_t* data, size_t size
     return;
   }
   QVX_FUZZ_CHECK_RC(Encoded(d, &first), "GetEncoded of a decoded document");
-  Ptr<IElement> element;
+  Ref<IElement> element;
   QVX_FUZZ_CHECK(Query(d.get(), IID_ELEMENT, &element), "a document without the element view");
   Bytes viaElement;
   QVX_FUZZ_CHECK_RC(EncodeExact(element.get(), &viaElement), "encoding a document's element view");
@@ -512,14 +512,14 @@ const Kind* UniversalKinds(size_t* count) {
 void ExerciseEncapsulated(IUnknown* object, uint32_t iid) {
   size_t count = 0;
   const Kind* kinds = UniversalKinds(&count);
-  Ptr<IAny> any;
-  Ptr<IOctetString> octets;
-  Ptr<IBitString> bits;
+  Ref<IAny> any;
+  Ref<IOctetString> octets;
+  Ref<IBitString> bits;
   if (iid == IID_ANY) QVX_FUZZ_CHECK(Query(object, iid, &any), "no IAny");
   if (iid == IID_OCTET_STRING) QVX_FUZZ_CHECK(Query(object, iid, &octets), "no IOctetString");
   if (iid == IID_BIT_STRING) QVX_FUZZ_CHECK(Query(object, iid, &bits), "no IBitString");
   for (size_t k = 0; k < count; ++k) {
-    Ptr<IElement> inner;
+    Ref<IElement> inner;
     uint32_t rc = any ? any->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void())
                       : octets ? octets->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void())
                                : bits->GetAs(kinds[k].creator, 0, IID_ELEMENT, inner.out_void());
@@ -531,7 +531,7 @@ void ExerciseEncapsulated(IUnknown* object, uint32_t iid) {
     CheckRoundTrip(inner.get());
     ReadGeneric(inner.get(), kReadDepth);
     // DecodeInto a fresh element of the same class agrees with GetAs.
-    Ptr<IElement> into;
+    Ref<IElement> into;
     QVX_FUZZ_CHECK_RC(CreateAndQuery(kinds[k].creator, IID_ELEMENT, into.out_void()), kinds[k].name);
     uint32_t intoRc = any ? any->DecodeInto(into.get()) : octets ? octets->DecodeInto(into.get()) : bits->DecodeInto(into.get());
     QVX_FUZZ_CHECK_RC(intoRc, "DecodeInto refused what GetAs accepted");

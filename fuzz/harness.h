@@ -32,34 +32,9 @@ using Bytes = std::vector<uint8_t>;
     if (qvx_fuzz_rc_ != ::qvx::E_OK) ::qvx_fuzz::Fail(what, __FILE__, __LINE__, qvx_fuzz_rc_); \
   } while (0)
 
-// One reference to an interface of the library, released at the end of its scope.
-template <class I>
-class Ptr {
- public:
-  Ptr() = default;
-  ~Ptr() {
-    if (p_ != nullptr) p_->Release();
-  }
-  Ptr(const Ptr&) = delete;
-  Ptr& operator=(const Ptr&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  I** out() { return &p_; }
-  void** out_void() { return reinterpret_cast<void**>(&p_); }
-  I* release() {
-    I* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-
- private:
-  I* p_ = nullptr;
-};
-
 // A query that must either succeed with an interface or fail with none.
 template <class I>
-bool Query(qvx::IUnknown* object, uint32_t iid, Ptr<I>* out) {
+bool Query(qvx::IUnknown* object, uint32_t iid, qvx::Ref<I>* out) {
   uint32_t rc = object->QueryInterface(iid, out->out_void());
   if (rc != qvx::E_OK) {
     QVX_FUZZ_CHECK(!*out, "QueryInterface failed but stored an interface");

@@ -26,7 +26,7 @@ std::unique_ptr<T[]> Exact(size_t n) {
 // An interface handed out by a getter: read it, then release it. A failed getter hands out
 // nothing (its out-parameter may be left as it was, so it starts null here).
 template <class I>
-void ReadOut(uint32_t rc, Ptr<I>& out, int depth) {
+void ReadOut(uint32_t rc, Ref<I>& out, int depth) {
   if (rc != E_OK) {
     QVX_FUZZ_CHECK(!out, "a failed getter handed out an interface");
     return;
@@ -37,14 +37,21 @@ void ReadOut(uint32_t rc, Ptr<I>& out, int depth) {
 
 // A value object handed out: its own encoding must round-trip as well.
 template <class I>
-void ReadValue(uint32_t rc, Ptr<I>& out, int depth) {
+void ReadValue(uint32_t rc, Ref<I>& out, int depth) {
   ReadOut(rc, out, depth);
   if (rc != E_OK) return;
-  Ptr<IElement> e;
+  Ref<IElement> e;
   if (Query(out.get(), IID_ELEMENT, &e)) {
     Bytes encoded;
     if (EncodeExact(e.get(), &encoded) == E_OK) CheckRoundTrip(e.get());
   }
+}
+
+// A getter of D that hands out a value object of interface I.
+template <class D, class I>
+void ReadGot(D* d, uint32_t (QVX_CALL D::*get)(I**), int depth) {
+  Ref<I> v;
+  ReadValue((d->*get)(v.out()), v, depth);
 }
 
 // OID-style text getters: outLength is the text length plus 2; the text and its NUL follow.
@@ -93,17 +100,17 @@ void ReadAlgorithm(IAlgorithmIdentifier* a, int depth) {
   int32_t has = -1;
   QVX_FUZZ_CHECK_RC(a->HasParameters(&has), "HasParameters");
   QVX_FUZZ_CHECK(has == 0 || has == 1, "HasParameters is a flag");
-  Ptr<IElement> any;
+  Ref<IElement> any;
   uint32_t rc = a->GetParametersAs(&Create<AsnAny>, 0, IID_ELEMENT, any.out_void());
   QVX_FUZZ_CHECK(has == 1 || rc == E_NOT_FOUND, "parameters read although absent");
   ReadOut(rc, any, depth);
-  Ptr<IDstu4145Params> params;
+  Ref<IDstu4145Params> params;
   ReadValue(a->GetParametersAs(&Create<Dstu4145Params>, 0, IID_DSTU4145_PARAMS, params.out_void()), params, depth);
 }
 
-void ReadName(IName* n) { NameText([&](char16_t* out, int32_t* len) { return n->GetText(out, len); }); }
+void ReadName(IName* n, int) { NameText([&](char16_t* out, int32_t* len) { return n->GetText(out, len); }); }
 
-void ReadExtension(IExtension* x) {
+void ReadExtension(IExtension* x, int) {
   OidText([&](char* out, uint32_t* n) { return x->GetExtnId(out, n); });
   int32_t critical = 0;
   QVX_FUZZ_CHECK_RC(x->GetCritical(&critical), "GetCritical");
@@ -123,7 +130,7 @@ void ReadExtensionDocument(IExtensionDocument* x, int depth) {
   int32_t critical = 0;
   QVX_FUZZ_CHECK_RC(x->GetCritical(&critical), "GetCritical");
   BlobOut([&](Blob* b) { return x->GetValueBlob(b); });
-  Ptr<IUnknown> value;
+  Ref<IUnknown> value;
   uint32_t valueRc = x->GetTypedValue(value.out_void());
   if (known == 0) QVX_FUZZ_CHECK(valueRc == E_UNKNOWN_TYPE, "a typed value of an unregistered extension");
   ReadValue(valueRc, value, depth);
@@ -133,10 +140,10 @@ void ReadExtensions(IExtensions* x, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(x->GetCount(&count), "extensions GetCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IExtensionDocument> item;
+    Ref<IExtensionDocument> item;
     ReadOut(x->GetExtension(i, item.out()), item, depth);
   }
-  Ptr<IExtensionDocument> none;
+  Ref<IExtensionDocument> none;
   QVX_FUZZ_CHECK(x->GetExtension(count, none.out()) == E_INVALID_ARG, "extension index past the end");
 }
 
@@ -145,7 +152,7 @@ void ReadAttribute(IAttribute* a, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(a->GetValueCount(&count), "attribute GetValueCount");
   for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ptr<IElement> value;
+    Ref<IElement> value;
     ReadOut(a->GetValueAs(i, &Create<AsnAny>, 0, IID_ELEMENT, value.out_void()), value, depth);
   }
 }
@@ -159,7 +166,7 @@ void ReadAttributeDocument(IAttributeDocument* a, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(a->GetValueCount(&count), "attribute GetValueCount");
   for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ptr<IUnknown> value;
+    Ref<IUnknown> value;
     ReadValue(a->GetTypedValue(i, value.out_void()), value, depth);
     BlobOut([&](Blob* b) { return a->GetValueBlob(i, b); });
   }
@@ -174,20 +181,20 @@ void ReadAttributes(IAttributes* a, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(a->GetCount(&count), "attributes GetCount");
   for (int32_t i = 0; i < count && i < 32; ++i) {
-    Ptr<IAttribute> item;
+    Ref<IAttribute> item;
     ReadOut(a->GetAttribute(i, item.out()), item, depth);
   }
-  Ptr<IAttribute> found;
+  Ref<IAttribute> found;
   ReadOut(a->FindAttribute("1.2.840.113549.1.9.3", 1, found.out()), found, depth);
 }
 
 void ReadAnotherName(IAnotherName* n, int depth) {
   OidText([&](char* out, uint32_t* len) { return n->GetTypeId(out, len); });
-  Ptr<IElement> value;
+  Ref<IElement> value;
   ReadOut(n->GetValueAs(&Create<AsnAny>, 0, IID_ELEMENT, value.out_void()), value, depth);
 }
 
-void ReadGeneralNames(IGeneralNames* g) {
+void ReadGeneralNames(IGeneralNames* g, int) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(g->GetCount(&count), "names GetCount");
   for (int32_t i = 0; i < count && i < 32; ++i) {
@@ -201,7 +208,7 @@ void ReadGeneralNames(IGeneralNames* g) {
   }
 }
 
-void ReadGeneralName(IGeneralName* g) {
+void ReadGeneralName(IGeneralName* g, int) {
   int32_t kind = 0;
   g->GetName(&kind, nullptr);
 }
@@ -230,14 +237,14 @@ void ReadCertificate(ICertificate* c, int depth) {
     std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(bits / 8 + (bits % 8 != 0));
     QVX_FUZZ_CHECK_RC(get(octets.get(), &bits), "bits getter after measuring");
   }
-  Ptr<IAlgorithmIdentifier> algorithm;
+  Ref<IAlgorithmIdentifier> algorithm;
   ReadOut(c->GetPublicKeyAlgorithm(algorithm.out()), algorithm, depth);
-  Ptr<IAlgorithmIdentifier> signature;
+  Ref<IAlgorithmIdentifier> signature;
   ReadOut(c->GetSignatureAlgorithm(signature.out()), signature, depth);
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(c->GetExtensionCount(&count), "GetExtensionCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IExtension> x;
+    Ref<IExtension> x;
     ReadOut(c->GetExtension(i, x.out()), x, depth);
   }
   int32_t index = -1;
@@ -259,7 +266,7 @@ void ReadCertificateDocument(ICertificateDocument* d, int depth) {
   {
     std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
     uint32_t bits = 0;
-    Ptr<IDstu4145Params> params;
+    Ref<IDstu4145Params> params;
     uint32_t rc = d->GetPublicKey(key.get(), &bits, params.out());
     if (rc == E_OK) QVX_FUZZ_CHECK(bits <= 608, "a public key longer than its record");
     ReadValue(rc, params, depth);
@@ -273,30 +280,18 @@ void ReadCertificateDocument(ICertificateDocument* d, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(d->GetExtensionCount(&count), "GetExtensionCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IExtensionDocument> x;
+    Ref<IExtensionDocument> x;
     ReadOut(d->GetExtension(i, x.out()), x, depth);
   }
   {
-    Ptr<IExtensionDocument> x;
+    Ref<IExtensionDocument> x;
     QVX_FUZZ_CHECK(d->FindExtensionById(0x1200, x.out()) == E_INVALID_ARG, "an extension id outside the registry");
   }
-  {
-    Ptr<IKeyIdentifier> a, b;
-    ReadValue(d->GetAuthorityKeyIdentifier(a.out()), a, depth);
-    ReadValue(d->GetPrivateKeyIdentifier(b.out()), b, depth);
-  }
-  {
-    Ptr<IBasicConstraints> v;
-    ReadValue(d->GetBasicConstraints(v.out()), v, depth);
-  }
-  {
-    Ptr<ICertificatePolicies> v;
-    ReadValue(d->GetCertificatePolicies(v.out()), v, depth);
-  }
-  {
-    Ptr<ICRLDistributionPoints> v;
-    ReadValue(d->GetCrlDistributionPoints(v.out()), v, depth);
-  }
+  ReadGot(d, &ICertificateDocument::GetAuthorityKeyIdentifier, depth);
+  ReadGot(d, &ICertificateDocument::GetPrivateKeyIdentifier, depth);
+  ReadGot(d, &ICertificateDocument::GetBasicConstraints, depth);
+  ReadGot(d, &ICertificateDocument::GetCertificatePolicies, depth);
+  ReadGot(d, &ICertificateDocument::GetCrlDistributionPoints, depth);
   {
     std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
     int32_t bits = -1;
@@ -304,35 +299,14 @@ void ReadCertificateDocument(ICertificateDocument* d, int depth) {
       QVX_FUZZ_CHECK(bits >= 0 && bits <= static_cast<int32_t>(BIT_MAP_BITS), "a bit map past its record");
     }
   }
-  {
-    Ptr<IExtKeyUsage> v;
-    ReadValue(d->GetExtKeyUsage(v.out()), v, depth);
-  }
-  {
-    Ptr<IGeneralNames> a, b;
-    ReadValue(d->GetIssuerAltName(a.out()), a, depth);
-    ReadValue(d->GetSubjectAltName(b.out()), b, depth);
-  }
-  {
-    Ptr<ISubjectDirectoryAttributes> v;
-    ReadValue(d->GetSubjectDirectoryAttributes(v.out()), v, depth);
-  }
-  {
-    Ptr<IKeyUsage> v;
-    ReadValue(d->GetKeyUsage(v.out()), v, depth);
-  }
-  {
-    Ptr<IPrivateKeyUsagePeriod> v;
-    ReadValue(d->GetPrivateKeyUsagePeriod(v.out()), v, depth);
-  }
-  {
-    Ptr<IQCStatements> v;
-    ReadValue(d->GetQcStatements(v.out()), v, depth);
-  }
-  {
-    Ptr<IKeyIdentifier> v;
-    ReadValue(d->GetSubjectKeyIdentifier(v.out()), v, depth);
-  }
+  ReadGot(d, &ICertificateDocument::GetExtKeyUsage, depth);
+  ReadGot(d, &ICertificateDocument::GetIssuerAltName, depth);
+  ReadGot(d, &ICertificateDocument::GetSubjectAltName, depth);
+  ReadGot(d, &ICertificateDocument::GetSubjectDirectoryAttributes, depth);
+  ReadGot(d, &ICertificateDocument::GetKeyUsage, depth);
+  ReadGot(d, &ICertificateDocument::GetPrivateKeyUsagePeriod, depth);
+  ReadGot(d, &ICertificateDocument::GetQcStatements, depth);
+  ReadGot(d, &ICertificateDocument::GetSubjectKeyIdentifier, depth);
 }
 
 void ReadRevoked(IRevokedCertificate* r, int depth) {
@@ -346,7 +320,7 @@ void ReadRevoked(IRevokedCertificate* r, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(r->GetExtensionCount(&count), "entry GetExtensionCount");
   for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ptr<IExtension> x;
+    Ref<IExtension> x;
     ReadOut(r->GetExtension(i, x.out()), x, depth);
   }
 }
@@ -357,13 +331,11 @@ void ReadRevokedDocument(IRevokedCertificateDocument* r, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(r->GetExtensionCount(&count), "entry GetExtensionCount");
   for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ptr<IExtensionDocument> x;
+    Ref<IExtensionDocument> x;
     ReadOut(r->GetExtension(i, x.out()), x, depth);
   }
-  Ptr<ICRLReason> reason;
-  ReadValue(r->GetReasonCode(reason.out()), reason, depth);
-  Ptr<IInvalidityDate> date;
-  ReadValue(r->GetInvalidityDate(date.out()), date, depth);
+  ReadGot(r, &IRevokedCertificateDocument::GetReasonCode, depth);
+  ReadGot(r, &IRevokedCertificateDocument::GetInvalidityDate, depth);
 }
 
 void ReadCertificateList(ICertificateList* l, int depth) {
@@ -374,12 +346,12 @@ void ReadCertificateList(ICertificateList* l, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(l->GetRevokedCount(&count), "GetRevokedCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IRevokedCertificate> r;
+    Ref<IRevokedCertificate> r;
     ReadOut(l->GetRevoked(i, r.out()), r, depth);
   }
   QVX_FUZZ_CHECK_RC(l->GetExtensionCount(&count), "list GetExtensionCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IExtension> x;
+    Ref<IExtension> x;
     ReadOut(l->GetExtension(i, x.out()), x, depth);
   }
   uint32_t n = 0;
@@ -389,7 +361,7 @@ void ReadCertificateList(ICertificateList* l, int depth) {
     QVX_FUZZ_CHECK_RC(l->EncodeTbs(tbs.get(), &written), "EncodeTbs after measuring");
     QVX_FUZZ_CHECK(written == n, "EncodeTbs measured and written lengths differ");
   }
-  Ptr<IAlgorithmIdentifier> algorithm;
+  Ref<IAlgorithmIdentifier> algorithm;
   ReadOut(l->GetSignatureAlgorithm(algorithm.out()), algorithm, depth);
   uint32_t bits = 0;
   if (l->GetSignature(nullptr, &bits) == E_OK) {
@@ -403,335 +375,282 @@ void ReadCertificateListDocument(ICertificateListDocument* d, int depth) {
   int32_t count = -1;
   QVX_FUZZ_CHECK_RC(d->GetRevokedCount(&count), "GetRevokedCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IRevokedCertificateDocument> r;
+    Ref<IRevokedCertificateDocument> r;
     ReadOut(d->GetRevoked(i, r.out()), r, depth);
   }
   // Search for the first entry's serial number (and for one no entry has).
   std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
   memset(serial.get(), 0x7E, SERIAL_NUMBER_SIZE);
   if (count > 0) {
-    Ptr<IRevokedCertificateDocument> first;
+    Ref<IRevokedCertificateDocument> first;
     if (d->GetRevoked(0, first.out()) == E_OK) first->GetSerialNumber(serial.get());
   }
   int32_t index = -1;
   d->FindRevokedIndex(serial.get(), &index);
-  Ptr<IRevokedCertificateDocument> found;
+  Ref<IRevokedCertificateDocument> found;
   ReadOut(d->FindRevoked(serial.get(), found.out()), found, 0);
   QVX_FUZZ_CHECK_RC(d->GetExtensionCount(&count), "list GetExtensionCount");
   for (int32_t i = 0; i < count && i < 64; ++i) {
-    Ptr<IExtensionDocument> x;
+    Ref<IExtensionDocument> x;
     ReadOut(d->GetExtension(i, x.out()), x, depth);
   }
-  Ptr<IKeyIdentifier> aki;
-  ReadValue(d->GetAuthorityKeyIdentifier(aki.out()), aki, depth);
-  Ptr<ICRLNumber> number;
-  ReadValue(d->GetCrlNumber(number.out()), number, depth);
+  ReadGot(d, &ICertificateListDocument::GetAuthorityKeyIdentifier, depth);
+  ReadGot(d, &ICertificateListDocument::GetCrlNumber, depth);
   std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
   memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
   QVX_FUZZ_CHECK(d->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
 }
 
-void ReadValues(IUnknown* object, int depth) {
-  {
-    Ptr<IBasicConstraints> v;
-    int32_t x = 0;
-    if (Query(object, IID_BASIC_CONSTRAINTS, &v)) {
-      QVX_FUZZ_CHECK_RC(v->GetCA(&x), "GetCA");
-      v->GetPathLength(&x);
-    }
-  }
-  {
-    Ptr<IKeyUsage> v;
-    if (Query(object, IID_KEY_USAGE, &v)) {
-      // The value is an int32 however many bits were decoded.
-      std::unique_ptr<int32_t[]> usage = Exact<int32_t>(1);
-      v->GetUsage(usage.get());
-    }
-  }
-  {
-    Ptr<IExtKeyUsage> v;
-    if (Query(object, IID_EXT_KEY_USAGE, &v)) {
-      int32_t count = 0;
-      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "purposes GetCount");
-      for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPurpose(i, out, n); });
-      OidText([&](char* out, uint32_t* n) { return v->GetPurpose(count, out, n); });
-    }
-  }
-  {
-    Ptr<IKeyIdentifier> v;
-    if (Query(object, IID_KEY_IDENTIFIER, &v)) {
-      std::unique_ptr<uint8_t[]> id = Exact<uint8_t>(KEY_IDENTIFIER_SIZE);
-      v->GetKeyIdentifier(id.get());
-    }
-  }
-  {
-    Ptr<IPrivateKeyUsagePeriod> v;
-    Time a, b;
-    if (Query(object, IID_PRIVATE_KEY_USAGE_PERIOD, &v)) v->GetPeriod(&a, &b);
-  }
-  {
-    Ptr<ICertificatePolicies> v;
-    if (Query(object, IID_CERTIFICATE_POLICIES, &v)) {
-      int32_t count = 0;
-      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "policies GetCount");
-      for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPolicy(i, out, n); });
-    }
-  }
-  {
-    Ptr<IPolicyInformation> v;
-    if (Query(object, IID_POLICY_INFORMATION, &v)) OidText([&](char* out, uint32_t* n) { return v->GetPolicyId(out, n); });
-  }
-  {
-    Ptr<IQCStatements> v;
-    int32_t x = 0;
-    if (Query(object, IID_QC_STATEMENTS, &v)) QVX_FUZZ_CHECK_RC(v->IsQualified(&x), "IsQualified");
-  }
-  {
-    Ptr<IQCStatement> v;
-    if (Query(object, IID_QC_STATEMENT, &v)) OidText([&](char* out, uint32_t* n) { return v->GetStatementId(out, n); });
-  }
-  {
-    Ptr<ICRLNumber> v;
-    if (Query(object, IID_CRL_NUMBER, &v)) {
-      std::unique_ptr<uint8_t[]> number = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
-      v->GetNumber(number.get());
-    }
-  }
-  {
-    Ptr<ICRLReason> v;
-    int32_t x = 0;
-    if (Query(object, IID_CRL_REASON, &v)) v->GetReason(&x);
-  }
-  {
-    Ptr<IInvalidityDate> v;
-    Time t;
-    if (Query(object, IID_INVALIDITY_DATE, &v)) v->GetDate(&t);
-  }
-  {
-    Ptr<ICRLDistributionPoints> v;
-    if (Query(object, IID_CRL_DISTRIBUTION_POINTS, &v)) {
-      int32_t count = 0;
-      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "points GetCount");
-      for (int32_t i = 0; i < count && i < 32; ++i) {
-        uint32_t n = 0;
-        if (v->GetUrl(i, nullptr, &n) != E_OK) continue;
-        std::unique_ptr<char[]> url = Exact<char>(n + 1);  // one more octet for the terminator
-        QVX_FUZZ_CHECK_RC(v->GetUrl(i, url.get(), &n), "GetUrl after measuring it");
-      }
-    }
-  }
-  {
-    Ptr<IDistributionPoint> v;
-    if (Query(object, IID_DISTRIBUTION_POINT, &v)) {
-      uint32_t n = 0;
-      if (v->GetUrl(nullptr, &n) == E_OK) {
-        std::unique_ptr<char[]> url = Exact<char>(n + 1);
-        QVX_FUZZ_CHECK_RC(v->GetUrl(url.get(), &n), "GetUrl after measuring it");
-      }
-    }
-  }
-  {
-    Ptr<IInfoAccess> v;
-    if (Query(object, IID_INFO_ACCESS, &v)) {
-      int32_t count = 0;
-      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "access GetCount");
-      for (int32_t i = 0; i < count && i < 32; ++i) {
-        // Lengths are not reported: the documented bounds are 2048 units and an OID text.
-        std::unique_ptr<char16_t[]> location = Exact<char16_t>(2048);
-        std::unique_ptr<char[]> method = Exact<char>(16 * 11 + 1);
-        v->GetAccess(i, location.get(), method.get());
-      }
-    }
-  }
-  {
-    Ptr<ISubjectDirectoryAttributes> v;
-    if (Query(object, IID_SUBJECT_DIRECTORY_ATTRIBUTES, &v)) {
-      BlobOut([&](Blob* b) { return v->GetEncoded(b); });
-      int32_t count = 0;
-      QVX_FUZZ_CHECK_RC(v->GetCount(&count), "directory GetCount");
-      for (int32_t i = 0; i < count && i < 16; ++i) {
-        Ptr<IAttributeDocument> a;
-        ReadOut(v->GetAttribute(i, a.out()), a, depth);
-      }
-      int32_t flag = 0;
-      // Codes 1 and 2 hold at most 12 characters, 3 and 4 at most 6, plus the terminator.
-      std::unique_ptr<char16_t[]> code12 = Exact<char16_t>(13);
-      std::unique_ptr<char16_t[]> code34 = Exact<char16_t>(7);
-      v->HasCode1(&flag);
-      v->GetCode1(code12.get());
-      v->HasCode2(&flag);
-      v->GetCode2(code12.get());
-      v->HasCode3(&flag);
-      v->GetCode3(code34.get());
-      v->HasCode4(&flag);
-      v->GetCode4(code34.get());
-    }
-  }
-  {
-    Ptr<IOidValue> v;
-    if (Query(object, IID_OID_VALUE, &v)) OidText([&](char* out, uint32_t* n) { return v->GetText(out, n); });
-  }
-  {
-    Ptr<ICertificateReference> v;
-    if (Query(object, IID_CERTIFICATE_REFERENCE, &v)) {
-      NameText([&](char16_t* out, int32_t* len) { return v->GetIssuer(out, len); });
-      std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
-      v->GetSerialNumber(serial.get());
-    }
-  }
-  {
-    Ptr<IBitMap608> v;
-    if (Query(object, IID_BIT_MAP_608, &v)) {
-      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
-      int32_t bits = -1;
-      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 608, "a map past 608 bits");
-    }
-  }
-  {
-    Ptr<IBitMap608B> v;
-    if (Query(object, IID_BIT_MAP_608_B, &v)) {
-      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
-      int32_t bits = -1;
-      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 608, "a map past 608 bits");
-    }
-  }
-  {
-    Ptr<IOctetMap152> v;
-    if (Query(object, IID_OCTET_MAP_152, &v)) {
-      std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(OCTET_MAP_SIZE);
-      int32_t bits = -1;
-      if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= 1216, "a map past 1216 bits");
-    }
-  }
-  {
-    Ptr<IOctetsDocument> v;
-    if (Query(object, IID_OCTETS_DOCUMENT, &v)) {
-      BlobOut([&](Blob* b) { return v->GetOctets(b); });
-      BlobOut([&](Blob* b) { return v->GetEncoded(b); });
-    }
-  }
-  {
-    Ptr<ITimeExtensionValue> v;
-    Time t;
-    if (Query(object, IID_TIME_EXTENSION_VALUE, &v)) v->GetTime(&t);
-  }
-  {
-    Ptr<IStatusInfo> v;
-    if (Query(object, IID_STATUS_INFO, &v)) {
-      int32_t status = 0;
-      v->GetStatus(&status);
-      std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
-      v->GetFailInfo(flags.get());
-    }
+void ReadBasicConstraints(IBasicConstraints* v, int) {
+  int32_t x = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCA(&x), "GetCA");
+  v->GetPathLength(&x);
+}
+
+void ReadKeyUsage(IKeyUsage* v, int) {
+  // The value is an int32 however many bits were decoded.
+  std::unique_ptr<int32_t[]> usage = Exact<int32_t>(1);
+  v->GetUsage(usage.get());
+}
+
+void ReadExtKeyUsage(IExtKeyUsage* v, int) {
+  int32_t count = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCount(&count), "purposes GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPurpose(i, out, n); });
+  OidText([&](char* out, uint32_t* n) { return v->GetPurpose(count, out, n); });
+}
+
+void ReadKeyIdentifier(IKeyIdentifier* v, int) {
+  std::unique_ptr<uint8_t[]> id = Exact<uint8_t>(KEY_IDENTIFIER_SIZE);
+  v->GetKeyIdentifier(id.get());
+}
+
+void ReadPrivateKeyUsagePeriod(IPrivateKeyUsagePeriod* v, int) {
+  Time a, b;
+  v->GetPeriod(&a, &b);
+}
+
+void ReadCertificatePolicies(ICertificatePolicies* v, int) {
+  int32_t count = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCount(&count), "policies GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) OidText([&](char* out, uint32_t* n) { return v->GetPolicy(i, out, n); });
+}
+
+void ReadPolicyInformation(IPolicyInformation* v, int) {
+  OidText([&](char* out, uint32_t* n) { return v->GetPolicyId(out, n); });
+}
+
+void ReadQcStatements(IQCStatements* v, int) {
+  int32_t x = 0;
+  QVX_FUZZ_CHECK_RC(v->IsQualified(&x), "IsQualified");
+}
+
+void ReadQcStatement(IQCStatement* v, int) {
+  OidText([&](char* out, uint32_t* n) { return v->GetStatementId(out, n); });
+}
+
+void ReadCrlNumber(ICRLNumber* v, int) {
+  std::unique_ptr<uint8_t[]> number = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  v->GetNumber(number.get());
+}
+
+void ReadCrlReason(ICRLReason* v, int) {
+  int32_t x = 0;
+  v->GetReason(&x);
+}
+
+void ReadInvalidityDate(IInvalidityDate* v, int) {
+  Time t;
+  v->GetDate(&t);
+}
+
+void ReadDistributionPoints(ICRLDistributionPoints* v, int) {
+  int32_t count = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCount(&count), "points GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    uint32_t n = 0;
+    if (v->GetUrl(i, nullptr, &n) != E_OK) continue;
+    std::unique_ptr<char[]> url = Exact<char>(n + 1);  // one more octet for the terminator
+    QVX_FUZZ_CHECK_RC(v->GetUrl(i, url.get(), &n), "GetUrl after measuring it");
   }
 }
 
-void ReadNational(IUnknown* object, int depth) {
-  {
-    Ptr<IDstu4145Params> p;
-    if (Query(object, IID_DSTU4145_PARAMS, &p)) {
-      int32_t named = -1, basis = -1, index = -1;
-      uint32_t rc = p->IsNamedCurve(&named);
-      p->IsPolynomialBasis(&basis);
-      std::unique_ptr<CurveParams> params(new CurveParams);
-      std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
-      std::unique_ptr<uint8_t[]> dke = Exact<uint8_t>(SBOX_SIZE);
-      p->GetCurve(params.get(), point.get(), dke.get());
-      p->GetCurve(params.get(), point.get(), nullptr);
-      uint32_t namedRc = p->GetNamedCurve(&basis, &index, dke.get());
-      if (rc == E_OK && named == 0) QVX_FUZZ_CHECK(namedRc != E_OK, "an explicit curve read as a named one");
-    }
-  }
-  {
-    Ptr<IECBinary> c;
-    if (Query(object, IID_EC_BINARY, &c)) {
-      int32_t basis = -1;
-      c->IsPolynomialBasis(&basis);
-      std::unique_ptr<CurveParams> params(new CurveParams);
-      std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
-      c->GetCurve(params.get(), point.get());
-    }
-  }
-  {
-    Ptr<IPentanomial> p;
-    int32_t k = 0, j = 0, l = 0;
-    if (Query(object, IID_PENTANOMIAL, &p)) p->GetExponents(&k, &j, &l);
+void ReadDistributionPoint(IDistributionPoint* v, int) {
+  uint32_t n = 0;
+  if (v->GetUrl(nullptr, &n) == E_OK) {
+    std::unique_ptr<char[]> url = Exact<char>(n + 1);
+    QVX_FUZZ_CHECK_RC(v->GetUrl(url.get(), &n), "GetUrl after measuring it");
   }
 }
+
+void ReadInfoAccess(IInfoAccess* v, int) {
+  int32_t count = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCount(&count), "access GetCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    // Lengths are not reported: the documented bounds are 2048 units and an OID text.
+    std::unique_ptr<char16_t[]> location = Exact<char16_t>(2048);
+    std::unique_ptr<char[]> method = Exact<char>(16 * 11 + 1);
+    v->GetAccess(i, location.get(), method.get());
+  }
+}
+
+void ReadDirectoryAttributes(ISubjectDirectoryAttributes* v, int depth) {
+  BlobOut([&](Blob* b) { return v->GetEncoded(b); });
+  int32_t count = 0;
+  QVX_FUZZ_CHECK_RC(v->GetCount(&count), "directory GetCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IAttributeDocument> a;
+    ReadOut(v->GetAttribute(i, a.out()), a, depth);
+  }
+  int32_t flag = 0;
+  // Codes 1 and 2 hold at most 12 characters, 3 and 4 at most 6, plus the terminator.
+  std::unique_ptr<char16_t[]> code12 = Exact<char16_t>(13);
+  std::unique_ptr<char16_t[]> code34 = Exact<char16_t>(7);
+  v->HasCode1(&flag);
+  v->GetCode1(code12.get());
+  v->HasCode2(&flag);
+  v->GetCode2(code12.get());
+  v->HasCode3(&flag);
+  v->GetCode3(code34.get());
+  v->HasCode4(&flag);
+  v->GetCode4(code34.get());
+}
+
+void ReadOidValue(IOidValue* v, int) {
+  OidText([&](char* out, uint32_t* n) { return v->GetText(out, n); });
+}
+
+void ReadCertificateReference(ICertificateReference* v, int) {
+  NameText([&](char16_t* out, int32_t* len) { return v->GetIssuer(out, len); });
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  v->GetSerialNumber(serial.get());
+}
+
+// The fixed-record maps: a record of Size octets holding at most MaxBits bits.
+template <class I, size_t Size, int32_t MaxBits>
+void ReadMap(I* v, int) {
+  std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(Size);
+  int32_t bits = -1;
+  if (v->GetMap(map.get(), &bits) == E_OK) QVX_FUZZ_CHECK(bits >= 0 && bits <= MaxBits, "a map past its bit count");
+}
+
+void ReadOctetsDocument(IOctetsDocument* v, int) {
+  BlobOut([&](Blob* b) { return v->GetOctets(b); });
+  BlobOut([&](Blob* b) { return v->GetEncoded(b); });
+}
+
+void ReadTimeValue(ITimeExtensionValue* v, int) {
+  Time t;
+  v->GetTime(&t);
+}
+
+void ReadStatusInfo(IStatusInfo* v, int) {
+  int32_t status = 0;
+  v->GetStatus(&status);
+  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
+  v->GetFailInfo(flags.get());
+}
+
+void ReadDstu4145Params(IDstu4145Params* p, int) {
+  int32_t named = -1, basis = -1, index = -1;
+  uint32_t rc = p->IsNamedCurve(&named);
+  p->IsPolynomialBasis(&basis);
+  std::unique_ptr<CurveParams> params(new CurveParams);
+  std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
+  std::unique_ptr<uint8_t[]> dke = Exact<uint8_t>(SBOX_SIZE);
+  p->GetCurve(params.get(), point.get(), dke.get());
+  p->GetCurve(params.get(), point.get(), nullptr);
+  uint32_t namedRc = p->GetNamedCurve(&basis, &index, dke.get());
+  if (rc == E_OK && named == 0) QVX_FUZZ_CHECK(namedRc != E_OK, "an explicit curve read as a named one");
+}
+
+void ReadEcBinary(IECBinary* c, int) {
+  int32_t basis = -1;
+  c->IsPolynomialBasis(&basis);
+  std::unique_ptr<CurveParams> params(new CurveParams);
+  std::unique_ptr<CurvePointAndOrder> point(new CurvePointAndOrder);
+  c->GetCurve(params.get(), point.get());
+}
+
+void ReadPentanomial(IPentanomial* p, int) {
+  int32_t k = 0, j = 0, l = 0;
+  p->GetExponents(&k, &j, &l);
+}
+
+// A reader's interface, from its signature.
+template <class Fn>
+struct ReaderOf;
+template <class I>
+struct ReaderOf<void (*)(I*, int)> {
+  using Interface = I;
+};
+
+// Queries the interface of Read and, when the object answers it, reads it.
+template <auto Read>
+void Through(IUnknown* object, uint32_t iid, int depth) {
+  Ref<typename ReaderOf<decltype(Read)>::Interface> p;
+  if (Query(object, iid, &p)) Read(p.get(), depth);
+}
+
+// One row per interface above the universal types and containers, in the order they are tried.
+struct TypedReader {
+  uint32_t iid;
+  void (*read)(IUnknown* object, uint32_t iid, int depth);
+};
+
+const TypedReader kTypedReaders[] = {
+    {IID_ALGORITHM_IDENTIFIER, Through<ReadAlgorithm>},
+    {IID_NAME, Through<ReadName>},
+    {IID_EXTENSION, Through<ReadExtension>},
+    {IID_EXTENSION_DOCUMENT, Through<ReadExtensionDocument>},
+    {IID_EXTENSIONS, Through<ReadExtensions>},
+    {IID_ATTRIBUTE, Through<ReadAttribute>},
+    {IID_ATTRIBUTE_DOCUMENT, Through<ReadAttributeDocument>},
+    {IID_ATTRIBUTES, Through<ReadAttributes>},
+    {IID_ANOTHER_NAME, Through<ReadAnotherName>},
+    {IID_GENERAL_NAME, Through<ReadGeneralName>},
+    {IID_GENERAL_NAMES, Through<ReadGeneralNames>},
+    {IID_CERTIFICATE, Through<ReadCertificate>},
+    {IID_CERTIFICATE_DOCUMENT, Through<ReadCertificateDocument>},
+    {IID_REVOKED_CERTIFICATE, Through<ReadRevoked>},
+    {IID_REVOKED_CERTIFICATE_DOCUMENT, Through<ReadRevokedDocument>},
+    {IID_CERTIFICATE_LIST, Through<ReadCertificateList>},
+    {IID_CERTIFICATE_LIST_DOCUMENT, Through<ReadCertificateListDocument>},
+    // Values.
+    {IID_BASIC_CONSTRAINTS, Through<ReadBasicConstraints>},
+    {IID_KEY_USAGE, Through<ReadKeyUsage>},
+    {IID_EXT_KEY_USAGE, Through<ReadExtKeyUsage>},
+    {IID_KEY_IDENTIFIER, Through<ReadKeyIdentifier>},
+    {IID_PRIVATE_KEY_USAGE_PERIOD, Through<ReadPrivateKeyUsagePeriod>},
+    {IID_CERTIFICATE_POLICIES, Through<ReadCertificatePolicies>},
+    {IID_POLICY_INFORMATION, Through<ReadPolicyInformation>},
+    {IID_QC_STATEMENTS, Through<ReadQcStatements>},
+    {IID_QC_STATEMENT, Through<ReadQcStatement>},
+    {IID_CRL_NUMBER, Through<ReadCrlNumber>},
+    {IID_CRL_REASON, Through<ReadCrlReason>},
+    {IID_INVALIDITY_DATE, Through<ReadInvalidityDate>},
+    {IID_CRL_DISTRIBUTION_POINTS, Through<ReadDistributionPoints>},
+    {IID_DISTRIBUTION_POINT, Through<ReadDistributionPoint>},
+    {IID_INFO_ACCESS, Through<ReadInfoAccess>},
+    {IID_SUBJECT_DIRECTORY_ATTRIBUTES, Through<ReadDirectoryAttributes>},
+    {IID_OID_VALUE, Through<ReadOidValue>},
+    {IID_CERTIFICATE_REFERENCE, Through<ReadCertificateReference>},
+    {IID_BIT_MAP_608, Through<ReadMap<IBitMap608, BIT_MAP_SIZE, 608>>},
+    {IID_BIT_MAP_608_B, Through<ReadMap<IBitMap608B, BIT_MAP_SIZE, 608>>},
+    {IID_OCTET_MAP_152, Through<ReadMap<IOctetMap152, OCTET_MAP_SIZE, 1216>>},
+    {IID_OCTETS_DOCUMENT, Through<ReadOctetsDocument>},
+    {IID_TIME_EXTENSION_VALUE, Through<ReadTimeValue>},
+    {IID_STATUS_INFO, Through<ReadStatusInfo>},
+    // National.
+    {IID_DSTU4145_PARAMS, Through<ReadDstu4145Params>},
+    {IID_EC_BINARY, Through<ReadEcBinary>},
+    {IID_PENTANOMIAL, Through<ReadPentanomial>},
+};
 
 }  // namespace
 
 void ReadTyped(IUnknown* object, int depth) {
-  {
-    Ptr<IAlgorithmIdentifier> a;
-    if (Query(object, IID_ALGORITHM_IDENTIFIER, &a)) ReadAlgorithm(a.get(), depth);
-  }
-  {
-    Ptr<IName> n;
-    if (Query(object, IID_NAME, &n)) ReadName(n.get());
-  }
-  {
-    Ptr<IExtension> x;
-    if (Query(object, IID_EXTENSION, &x)) ReadExtension(x.get());
-  }
-  {
-    Ptr<IExtensionDocument> x;
-    if (Query(object, IID_EXTENSION_DOCUMENT, &x)) ReadExtensionDocument(x.get(), depth);
-  }
-  {
-    Ptr<IExtensions> x;
-    if (Query(object, IID_EXTENSIONS, &x)) ReadExtensions(x.get(), depth);
-  }
-  {
-    Ptr<IAttribute> a;
-    if (Query(object, IID_ATTRIBUTE, &a)) ReadAttribute(a.get(), depth);
-  }
-  {
-    Ptr<IAttributeDocument> a;
-    if (Query(object, IID_ATTRIBUTE_DOCUMENT, &a)) ReadAttributeDocument(a.get(), depth);
-  }
-  {
-    Ptr<IAttributes> a;
-    if (Query(object, IID_ATTRIBUTES, &a)) ReadAttributes(a.get(), depth);
-  }
-  {
-    Ptr<IAnotherName> n;
-    if (Query(object, IID_ANOTHER_NAME, &n)) ReadAnotherName(n.get(), depth);
-  }
-  {
-    Ptr<IGeneralName> g;
-    if (Query(object, IID_GENERAL_NAME, &g)) ReadGeneralName(g.get());
-  }
-  {
-    Ptr<IGeneralNames> g;
-    if (Query(object, IID_GENERAL_NAMES, &g)) ReadGeneralNames(g.get());
-  }
-  {
-    Ptr<ICertificate> c;
-    if (Query(object, IID_CERTIFICATE, &c)) ReadCertificate(c.get(), depth);
-  }
-  {
-    Ptr<ICertificateDocument> d;
-    if (Query(object, IID_CERTIFICATE_DOCUMENT, &d)) ReadCertificateDocument(d.get(), depth);
-  }
-  {
-    Ptr<IRevokedCertificate> r;
-    if (Query(object, IID_REVOKED_CERTIFICATE, &r)) ReadRevoked(r.get(), depth);
-  }
-  {
-    Ptr<IRevokedCertificateDocument> r;
-    if (Query(object, IID_REVOKED_CERTIFICATE_DOCUMENT, &r)) ReadRevokedDocument(r.get(), depth);
-  }
-  {
-    Ptr<ICertificateList> l;
-    if (Query(object, IID_CERTIFICATE_LIST, &l)) ReadCertificateList(l.get(), depth);
-  }
-  {
-    Ptr<ICertificateListDocument> d;
-    if (Query(object, IID_CERTIFICATE_LIST_DOCUMENT, &d)) ReadCertificateListDocument(d.get(), depth);
-  }
-  ReadValues(object, depth);
-  ReadNational(object, depth);
+  for (const TypedReader& reader : kTypedReaders) reader.read(object, reader.iid, depth);
 }
 
 }  // namespace qvx_fuzz

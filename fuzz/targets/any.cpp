@@ -9,10 +9,9 @@ void FuzzInput(const uint8_t* data, size_t size) {
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {
-    qvx::IElement* any = nullptr;
-    if (Exercise(kind, tags[i], data, size, &any) != qvx::E_OK) continue;
-    ExerciseEncapsulated(any, qvx::IID_ANY);
-    any->Release();
+    qvx::Ref<qvx::IElement> any;
+    if (Exercise(kind, tags[i], data, size, any.out()) != qvx::E_OK) continue;
+    ExerciseEncapsulated(any.get(), qvx::IID_ANY);
   }
 }
 

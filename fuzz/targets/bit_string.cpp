@@ -10,11 +10,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {
-    qvx::IElement* e = nullptr;
-    if (Exercise(bits, tags[i], data, size, &e) == qvx::E_OK) {
-      ExerciseEncapsulated(e, qvx::IID_BIT_STRING);
-      e->Release();
-    }
+    qvx::Ref<qvx::IElement> e;
+    if (Exercise(bits, tags[i], data, size, e.out()) == qvx::E_OK) ExerciseEncapsulated(e.get(), qvx::IID_BIT_STRING);
     Exercise(octets, tags[i], data, size);
   }
 }

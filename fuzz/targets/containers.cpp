@@ -102,20 +102,20 @@ class Unordered : public Structure<Unordered, Interfaces<E_NO_INTERFACE, Answer<
 };
 
 template <class I>
-I* QueryOrDie(IElement* e, uint32_t iid) {
-  I* out = nullptr;
-  QVX_FUZZ_CHECK_RC(e->QueryInterface(iid, reinterpret_cast<void**>(&out)), "querying a container interface");
+Ref<I> QueryOrDie(const Ref<IElement>& e, uint32_t iid) {
+  Ref<I> out;
+  QVX_FUZZ_CHECK_RC(e.Query(iid, &out), "querying a container interface");
   return out;
 }
 
 // Decodes into a collection of creator's items, configured as a host does.
 void Collection(CreatorFn collection, uint32_t iid, CreatorFn item, TagWord itemTag, int32_t maxSize,
                 const uint8_t* data, size_t size) {
-  IElement* e = nullptr;
-  QVX_FUZZ_CHECK_RC(CreateElement(collection, &e), "creating a collection");
-  ICollection* c = QueryOrDie<ICollection>(e, iid);
+  Ref<IElement> e;
+  QVX_FUZZ_CHECK_RC(CreateElement(collection, e.out()), "creating a collection");
+  Ref<ICollection> c = QueryOrDie<ICollection>(e, iid);
   QVX_FUZZ_CHECK_RC(c->SetItemType(item, itemTag), "SetItemType");
-  IBoundedCollection* bounded = QueryOrDie<IBoundedCollection>(e, IID_SIZE_BOUNDED);
+  Ref<IBoundedCollection> bounded = QueryOrDie<IBoundedCollection>(e, IID_SIZE_BOUNDED);
   if (maxSize >= 0) bounded->SetMaxSize(maxSize);
   uint32_t consumed = 0;
   uint32_t rc = e->Decode(data, static_cast<uint32_t>(size), &consumed);
@@ -126,36 +126,31 @@ void Collection(CreatorFn collection, uint32_t iid, CreatorFn item, TagWord item
     // The round trip needs a fresh collection configured the same way, which CheckRoundTrip
     // cannot make from the creator alone; a clone has the configuration.
     Bytes first;
-    QVX_FUZZ_CHECK_RC(EncodeExact(e, &first), "encoding a decoded collection");
-    IElement* again = nullptr;
-    QVX_FUZZ_CHECK_RC(e->Clone(IID_ELEMENT, reinterpret_cast<void**>(&again)), "cloning a collection");
-    ICollection* ac = QueryOrDie<ICollection>(again, iid);
+    QVX_FUZZ_CHECK_RC(EncodeExact(e.get(), &first), "encoding a decoded collection");
+    Ref<IElement> again;
+    QVX_FUZZ_CHECK_RC(e->Clone(IID_ELEMENT, again.out_void()), "cloning a collection");
+    Ref<ICollection> ac = QueryOrDie<ICollection>(again, iid);
     ac->Clear();
     ExactCopy copy(first.data(), first.size());
     QVX_FUZZ_CHECK_RC(again->Decode(copy.data(), copy.size(), &consumed), "decoding the own encoding");
     QVX_FUZZ_CHECK(consumed == copy.size(), "own encoding not consumed whole");
     Bytes second;
-    QVX_FUZZ_CHECK_RC(EncodeExact(again, &second), "re-encoding");
+    QVX_FUZZ_CHECK_RC(EncodeExact(again.get(), &second), "re-encoding");
     QVX_FUZZ_CHECK(first == second, "re-encoding a collection gives other octets");
     // Removing every item (the first, then from the back) leaves an empty collection that
     // still encodes.
     if (count > 0) QVX_FUZZ_CHECK_RC(ac->RemoveItem(0), "RemoveItem of the first");
     while (--count > 0) QVX_FUZZ_CHECK_RC(ac->RemoveItem(count - 1), "RemoveItem of the last");
     QVX_FUZZ_CHECK(ac->RemoveItem(0) == E_INVALID_ARG, "RemoveItem on an empty collection");
-    QVX_FUZZ_CHECK_RC(EncodeExact(again, &second), "encoding an emptied collection");
-    ac->Release();
-    again->Release();
+    QVX_FUZZ_CHECK_RC(EncodeExact(again.get(), &second), "encoding an emptied collection");
   }
-  ReadGeneric(e, 12);
-  bounded->Release();
-  c->Release();
-  e->Release();
+  ReadGeneric(e.get(), 12);
 }
 
 void Choice(const uint8_t* data, size_t size) {
-  IElement* e = nullptr;
-  QVX_FUZZ_CHECK_RC(CreateElement(&Create<AsnChoice>, &e), "creating a CHOICE");
-  IChoice* c = QueryOrDie<IChoice>(e, IID_CHOICE);
+  Ref<IElement> e;
+  QVX_FUZZ_CHECK_RC(CreateElement(&Create<AsnChoice>, e.out()), "creating a CHOICE");
+  Ref<IChoice> c = QueryOrDie<IChoice>(e, IID_CHOICE);
   c->AddAlternative(&Create<AsnInteger>, ImplicitTag(0));
   c->AddAlternative(&Create<AsnOctetString>, ImplicitTag(0));
   c->AddAlternative(&Create<Mixed>, ExplicitTag(1));
@@ -166,34 +161,30 @@ void Choice(const uint8_t* data, size_t size) {
   uint32_t consumed = 0;
   if (e->Decode(data, static_cast<uint32_t>(size), &consumed) == E_OK) {
     Bytes first;
-    QVX_FUZZ_CHECK_RC(EncodeExact(e, &first), "encoding a decoded CHOICE");
-    IElement* again = nullptr;
-    QVX_FUZZ_CHECK_RC(e->Clone(IID_ELEMENT, reinterpret_cast<void**>(&again)), "cloning a CHOICE");
+    QVX_FUZZ_CHECK_RC(EncodeExact(e.get(), &first), "encoding a decoded CHOICE");
+    Ref<IElement> again;
+    QVX_FUZZ_CHECK_RC(e->Clone(IID_ELEMENT, again.out_void()), "cloning a CHOICE");
     ExactCopy copy(first.data(), first.size());
     QVX_FUZZ_CHECK_RC(again->Decode(copy.data(), copy.size(), &consumed), "decoding the own encoding");
     Bytes second;
-    QVX_FUZZ_CHECK_RC(EncodeExact(again, &second), "re-encoding a CHOICE");
+    QVX_FUZZ_CHECK_RC(EncodeExact(again.get(), &second), "re-encoding a CHOICE");
     QVX_FUZZ_CHECK(first == second, "re-encoding a CHOICE gives other octets");
     // Selecting the decoded value again keeps it; a value of no alternative is refused.
-    IElement* value = nullptr;
-    QVX_FUZZ_CHECK_RC(c->GetValue(IID_ELEMENT, reinterpret_cast<void**>(&value)), "GetValue");
-    QVX_FUZZ_CHECK_RC(c->SetValue(value), "selecting the decoded value again");
-    value->Release();
-    again->Release();
+    Ref<IElement> value;
+    QVX_FUZZ_CHECK_RC(c->GetValue(IID_ELEMENT, value.out_void()), "GetValue");
+    QVX_FUZZ_CHECK_RC(c->SetValue(value.get()), "selecting the decoded value again");
   }
-  ReadGeneric(e, 12);
-  c->Release();
-  e->Release();
+  ReadGeneric(e.get(), 12);
 }
 
 }  // namespace
 
 void FuzzInput(const uint8_t* data, size_t size) {
   static const Kind structures[] = {
-      {"Mixed", &Create<Mixed>, nullptr},
-      {"Unordered", &Create<Unordered>, nullptr},
-      {"SEQUENCE", &Create<AsnSequence>, nullptr},
-      {"SET", &Create<AsnSet>, nullptr},
+      {"Mixed", &Create<Mixed>, nullptr, 0},
+      {"Unordered", &Create<Unordered>, nullptr, 0},
+      {"SEQUENCE", &Create<AsnSequence>, nullptr, 0},
+      {"SET", &Create<AsnSet>, nullptr, 0},
   };
   for (const Kind& kind : structures) ExerciseAllTags(kind, data, size);
 

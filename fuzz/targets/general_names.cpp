@@ -17,8 +17,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
 
   if (size == 0) return;
   // The first octet picks the name form (0 and 6 are refused), the rest is the text.
-  qvx::IGeneralNames* names = nullptr;
-  QVX_FUZZ_CHECK_RC(Module()->CreateObject(qvx::KEY_GENERAL_NAMES, qvx::IID_GENERAL_NAMES, reinterpret_cast<void**>(&names)),
+  qvx::Ref<qvx::IGeneralNames> names;
+  QVX_FUZZ_CHECK_RC(Module()->CreateObject(qvx::KEY_GENERAL_NAMES, qvx::IID_GENERAL_NAMES, names.out_void()),
                     "creating GeneralNames");
   std::unique_ptr<char[]> text(new char[size]);
   for (size_t i = 1; i < size; ++i) text[i - 1] = static_cast<char>(data[i] == 0 ? 'x' : data[i]);
@@ -28,13 +28,11 @@ void FuzzInput(const uint8_t* data, size_t size) {
   if (kind == 0 || kind == 6) QVX_FUZZ_CHECK(rc == qvx::E_INVALID_ARG, "a name form outside 1..5 was added");
   if (rc == qvx::E_OK) {
     names->InsertName(kind, text.get(), 0);
-    qvx::IElement* e = nullptr;
-    QVX_FUZZ_CHECK_RC(names->QueryInterface(qvx::IID_ELEMENT, reinterpret_cast<void**>(&e)), "element view");
-    CheckRoundTrip(e);
-    ReadGeneric(e, 4);
-    e->Release();
+    qvx::Ref<qvx::IElement> e;
+    QVX_FUZZ_CHECK_RC(names.Query(qvx::IID_ELEMENT, &e), "element view");
+    CheckRoundTrip(e.get());
+    ReadGeneric(e.get(), 4);
   }
-  names->Release();
 }
 
 }  // namespace qvx_fuzz

@@ -25,14 +25,12 @@ std::unique_ptr<char16_t[]> TextOf(const uint8_t* data, size_t size) {
 constexpr uint32_t kLongestRecordText = 31 + 10 + 9 + (64 + 2 + 128 + 128 + 64 + 64 + 64 + 40 + 32 + 64) + 1;
 
 void NameFromText(const char16_t* text) {
-  qvx::IElement* e = nullptr;
-  QVX_FUZZ_CHECK_RC(qvx::CreateElement(&qvx::Create<qvx::Name>, &e), "creating a Name");
-  qvx::IName* name = nullptr;
-  QVX_FUZZ_CHECK_RC(e->QueryInterface(qvx::IID_NAME, reinterpret_cast<void**>(&name)), "IName");
-  if (name->SetText(text) == qvx::E_OK) CheckRoundTrip(e);
-  ReadGeneric(e, 2);
-  name->Release();
-  e->Release();
+  qvx::Ref<qvx::IElement> e;
+  QVX_FUZZ_CHECK_RC(qvx::CreateElement(&qvx::Create<qvx::Name>, e.out()), "creating a Name");
+  qvx::Ref<qvx::IName> name;
+  QVX_FUZZ_CHECK_RC(e.Query(qvx::IID_NAME, &name), "IName");
+  if (name->SetText(text) == qvx::E_OK) CheckRoundTrip(e.get());
+  ReadGeneric(e.get(), 2);
 }
 
 void RecordFromText(const char16_t* text) {

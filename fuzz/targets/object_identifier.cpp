@@ -12,20 +12,18 @@ void FuzzInput(const uint8_t* data, size_t size) {
 
   // The input as text: SetText must refuse or accept it without harm, and an accepted text
   // must encode, decode and format again.
-  qvx::IElement* e = nullptr;
-  QVX_FUZZ_CHECK_RC(qvx::CreateElement(kind.creator, &e), "creating an OID");
-  qvx::IObjectIdentifier* oid = nullptr;
-  QVX_FUZZ_CHECK_RC(e->QueryInterface(qvx::IID_OBJECT_IDENTIFIER, reinterpret_cast<void**>(&oid)), "IObjectIdentifier");
+  qvx::Ref<qvx::IElement> e;
+  QVX_FUZZ_CHECK_RC(qvx::CreateElement(kind.creator, e.out()), "creating an OID");
+  qvx::Ref<qvx::IObjectIdentifier> oid;
+  QVX_FUZZ_CHECK_RC(e.Query(qvx::IID_OBJECT_IDENTIFIER, &oid), "IObjectIdentifier");
   char* text = new char[size + 1];
   memcpy(text, data, size);
   text[size] = 0;
   if (oid->SetText(text) == qvx::E_OK) {
-    CheckRoundTrip(e);
-    ReadGeneric(e, 1);
+    CheckRoundTrip(e.get());
+    ReadGeneric(e.get(), 1);
   }
   delete[] text;
-  oid->Release();
-  e->Release();
 }
 
 }  // namespace qvx_fuzz

@@ -10,10 +10,10 @@ void Bounded(const uint8_t* data, size_t size) {
   if (size < 3) return;
   int32_t minimum = data[size - 2] == 0xFF ? -1 : data[size - 2] % 32;
   int32_t maximum = data[size - 1] == 0xFF ? -1 : data[size - 1] % 32;
-  qvx::IElement* e = nullptr;
-  QVX_FUZZ_CHECK_RC(qvx::CreateElement(&qvx::Create<qvx::AsnOctetString>, &e), "creating an OCTET STRING");
-  qvx::IOctetString* o = nullptr;
-  QVX_FUZZ_CHECK_RC(e->QueryInterface(qvx::IID_OCTET_STRING, reinterpret_cast<void**>(&o)), "IOctetString");
+  qvx::Ref<qvx::IElement> e;
+  QVX_FUZZ_CHECK_RC(qvx::CreateElement(&qvx::Create<qvx::AsnOctetString>, e.out()), "creating an OCTET STRING");
+  qvx::Ref<qvx::IOctetString> o;
+  QVX_FUZZ_CHECK_RC(e.Query(qvx::IID_OCTET_STRING, &o), "IOctetString");
   o->SetMinSize(minimum);
   o->SetMaxSize(maximum);
   uint32_t consumed = 0;
@@ -25,12 +25,10 @@ void Bounded(const uint8_t* data, size_t size) {
                        (maximum < 0 || count <= static_cast<uint32_t>(maximum)),
                    "decoded octets outside the SIZE bounds");
     Bytes encoded;
-    QVX_FUZZ_CHECK_RC(EncodeExact(e, &encoded), "encoding bounded octets");
+    QVX_FUZZ_CHECK_RC(EncodeExact(e.get(), &encoded), "encoding bounded octets");
   } else if (rc == qvx::E_SIZE_CONSTRAINT) {
     QVX_FUZZ_CHECK(count == 0, "refused octets were kept");
   }
-  o->Release();
-  e->Release();
 }
 
 }  // namespace
@@ -40,10 +38,9 @@ void FuzzInput(const uint8_t* data, size_t size) {
   qvx::TagWord tags[3];
   int n = TagWordsFor(data, size, tags);
   for (int i = 0; i < n; ++i) {
-    qvx::IElement* e = nullptr;
-    if (Exercise(kind, tags[i], data, size, &e) != qvx::E_OK) continue;
-    ExerciseEncapsulated(e, qvx::IID_OCTET_STRING);
-    e->Release();
+    qvx::Ref<qvx::IElement> e;
+    if (Exercise(kind, tags[i], data, size, e.out()) != qvx::E_OK) continue;
+    ExerciseEncapsulated(e.get(), qvx::IID_OCTET_STRING);
   }
   Bounded(data, size);
 }

@@ -7,6 +7,7 @@
 #include "quorvex/ids.h"
 #include "quorvex/types.h"
 #include "quorvex/element.h"
+#include "quorvex/ref.h"
 #include "quorvex/host.h"
 #include "quorvex/module.h"
 #include "quorvex/universal.h"

@@ -15,6 +15,7 @@
 
 #include "quorvex/element.h"
 #include "quorvex/ids.h"
+#include "quorvex/ref.h"
 #include "quorvex/result.h"
 
 namespace qvx {
@@ -193,42 +194,6 @@ class Object : public InterfaceBases<Map>, public Codec {
  private:
   RefCount refs_;
   LiveObject live_;
-};
-
-// Holds one reference to an interface and releases it; for internal code paths only.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* p) : p_(p) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& other) noexcept : p_(other.release()) {}
-  Ref& operator=(Ref&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~Ref() { reset(); }
-  void reset(T* p = nullptr) {
-    if (p_ != nullptr) p_->Release();
-    p_ = p;
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  T** out() {
-    reset();
-    return &p_;
-  }
-  void** out_void() { return reinterpret_cast<void**>(out()); }
-  T* release() {
-    T* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-
- private:
-  T* p_ = nullptr;
 };
 
 // Stores p in *slot with a new reference, releasing what the slot held; taking the new

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "inspect.h"
@@ -63,9 +64,9 @@ struct Party {
 
 // Builds one certificate for `subject`, issued by `issuer` (itself for the CA), and signs it.
 uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, uint8_t serialLast,
-                          Held<ICertificateDocument>* out, std::string* failed) {
+                          Ref<ICertificateDocument>* out, std::string* failed) {
   Step step;
-  Held<ICertificateDocument> doc;
+  Ref<ICertificateDocument> doc;
   step(s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &doc), "creating the certificate");
   uint8_t serial[SERIAL_NUMBER_SIZE] = {};
   serial[SERIAL_NUMBER_SIZE - 2] = 0x51;
@@ -76,12 +77,12 @@ uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, ui
   Time from = UtcNow(0), to = UtcNow(ca ? 10 : 2);
   if (step.rc == E_OK) step(doc->SetValidity(&from, &to), "setting the validity");
 
-  Held<IDstu4145Params> params;
+  Ref<IDstu4145Params> params;
   if (step.rc == E_OK) step(s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params), "creating the parameters");
   if (step.rc == E_OK) step(params->SetNamedCurve(kBasis, kCurve, qvx_host::Dke1WorkingForm()), "choosing the curve");
   if (step.rc == E_OK) step(doc->SetPublicKey(subject.publicRecord, 8 * 33, params.get()), "setting the public key");
 
-  Held<IKeyUsage> usage;
+  Ref<IKeyUsage> usage;
   if (step.rc == E_OK) step(s.Create(KEY_KEY_USAGE, IID_KEY_USAGE, &usage), "creating the key usage");
   if (step.rc == E_OK) {
     step(usage->SetUsage(ca ? KEY_USAGE_KEY_CERT_SIGN | KEY_USAGE_CRL_SIGN
@@ -89,12 +90,12 @@ uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, ui
          "setting the key usage");
   }
   if (step.rc == E_OK) step(doc->SetKeyUsage(usage.get()), "adding the key usage");
-  Held<IBasicConstraints> constraints;
+  Ref<IBasicConstraints> constraints;
   if (step.rc == E_OK) step(s.Create(KEY_BASIC_CONSTRAINTS, IID_BASIC_CONSTRAINTS, &constraints), "creating the basic constraints");
   if (step.rc == E_OK) step(constraints->SetCA(ca ? 1 : 0), "marking the CA or not");
   if (step.rc == E_OK && ca) step(constraints->SetPathLength(0), "setting the path length");
   if (step.rc == E_OK) step(doc->SetBasicConstraints(constraints.get()), "adding the basic constraints");
-  Held<IKeyIdentifier> subjectId, authorityId;
+  Ref<IKeyIdentifier> subjectId, authorityId;
   if (step.rc == E_OK) step(s.Create(KEY_SUBJECT_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &subjectId), "creating the key identifier");
   if (step.rc == E_OK) step(subjectId->SetKeyIdentifier(subject.keyId), "setting the key identifier");
   if (step.rc == E_OK) step(doc->SetSubjectKeyIdentifier(subjectId.get()), "adding the subject key identifier");
@@ -102,11 +103,11 @@ uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, ui
   if (step.rc == E_OK) step(authorityId->SetKeyIdentifier(issuer.keyId), "setting the key identifier");
   if (step.rc == E_OK) step(doc->SetAuthorityKeyIdentifier(authorityId.get()), "adding the authority key identifier");
   if (!ca) {
-    Held<ICertificatePolicies> policies;
+    Ref<ICertificatePolicies> policies;
     if (step.rc == E_OK) step(s.Create(KEY_CERTIFICATE_POLICIES, IID_CERTIFICATE_POLICIES, &policies), "creating the policies");
     if (step.rc == E_OK) step(policies->AddPolicy("1.2.804.2.1.1.1.2.2"), "adding a policy");
     if (step.rc == E_OK) step(doc->SetCertificatePolicies(policies.get()), "adding the policies");
-    Held<ICRLDistributionPoints> points;
+    Ref<ICRLDistributionPoints> points;
     if (step.rc == E_OK) step(s.Create(KEY_CRL_DISTRIBUTION_POINTS, IID_CRL_DISTRIBUTION_POINTS, &points), "creating the distribution points");
     if (step.rc == E_OK) step(points->AddUrl("http://ca.example.invalid/demo.crl"), "adding a distribution point");
     if (step.rc == E_OK) step(doc->SetCrlDistributionPoints(points.get()), "adding the distribution points");
@@ -116,39 +117,38 @@ uint32_t BuildCertificate(Session& s, Party& subject, Party& issuer, bool ca, ui
     *failed = step.what;
     return step.rc;
   }
-  *out->out() = doc.get();
-  doc->AddRef();
+  *out = std::move(doc);
   return E_OK;
 }
 
 // A revocation list of the CA revoking one certificate (serial 51:03, key compromise).
-uint32_t BuildRevocationList(Session& s, Party& ca, Held<ICertificateListDocument>* out, std::string* failed) {
+uint32_t BuildRevocationList(Session& s, Party& ca, Ref<ICertificateListDocument>* out, std::string* failed) {
   Step step;
-  Held<ICertificateListDocument> list;
+  Ref<ICertificateListDocument> list;
   step(s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &list), "creating the list");
   Time now = UtcNow(0), next = UtcNow(1);
   if (step.rc == E_OK) step(list->SetIssuer(ca.subject.c_str()), "setting the issuer");
   if (step.rc == E_OK) step(list->SetThisUpdate(&now), "setting this update");
   if (step.rc == E_OK) step(list->SetNextUpdate(&next), "setting the next update");
-  Held<IRevokedCertificateDocument> entry;
+  Ref<IRevokedCertificateDocument> entry;
   if (step.rc == E_OK) step(s.Create(KEY_REVOKED_CERTIFICATE_DOCUMENT, IID_REVOKED_CERTIFICATE_DOCUMENT, &entry), "creating an entry");
   uint8_t serial[SERIAL_NUMBER_SIZE] = {};
   serial[SERIAL_NUMBER_SIZE - 2] = 0x51;
   serial[SERIAL_NUMBER_SIZE - 1] = 3;
   if (step.rc == E_OK) step(entry->SetSerialNumber(serial), "setting the revoked serial");
   if (step.rc == E_OK) step(entry->SetRevocationDate(&now), "setting the revocation date");
-  Held<ICRLReason> reason;
+  Ref<ICRLReason> reason;
   if (step.rc == E_OK) step(s.Create(KEY_CRL_REASON, IID_CRL_REASON, &reason), "creating the reason");
   if (step.rc == E_OK) step(reason->SetReason(1), "setting the reason");
   if (step.rc == E_OK) step(entry->SetReasonCode(reason.get()), "adding the reason");
   if (step.rc == E_OK) step(list->AddRevoked(entry.get()), "adding the entry");
-  Held<ICRLNumber> number;
+  Ref<ICRLNumber> number;
   if (step.rc == E_OK) step(s.Create(KEY_CRL_NUMBER, IID_CRL_NUMBER, &number), "creating the list number");
   uint8_t one[SERIAL_NUMBER_SIZE] = {};
   one[SERIAL_NUMBER_SIZE - 1] = 1;
   if (step.rc == E_OK) step(number->SetNumber(one), "setting the list number");
   if (step.rc == E_OK) step(list->SetCrlNumber(number.get()), "adding the list number");
-  Held<IKeyIdentifier> authorityId;
+  Ref<IKeyIdentifier> authorityId;
   if (step.rc == E_OK) step(s.Create(KEY_AUTHORITY_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &authorityId), "creating the key identifier");
   if (step.rc == E_OK) step(authorityId->SetKeyIdentifier(ca.keyId), "setting the key identifier");
   if (step.rc == E_OK) step(list->SetAuthorityKeyIdentifier(authorityId.get()), "adding the authority key identifier");
@@ -157,8 +157,7 @@ uint32_t BuildRevocationList(Session& s, Party& ca, Held<ICertificateListDocumen
     *failed = step.what;
     return step.rc;
   }
-  *out->out() = list.get();
-  list->AddRef();
+  *out = std::move(list);
   return E_OK;
 }
 
@@ -218,8 +217,8 @@ int Demo(const std::string& dirArgument, bool json) {
       !MakeParty(s, &user, "user.der", u"CN=Тарас Шевченко;O=Quorvex Demo;L=Київ;C=UA")) {
     return 1;
   }
-  Held<ICertificateDocument> caCert, userCert;
-  Held<ICertificateListDocument> crl;
+  Ref<ICertificateDocument> caCert, userCert;
+  Ref<ICertificateListDocument> crl;
   std::string failed;
   uint32_t rc = BuildCertificate(s, ca, ca, true, 1, &caCert, &failed);
   if (rc == E_OK) rc = BuildCertificate(s, user, ca, false, 2, &userCert, &failed);
@@ -250,7 +249,7 @@ int Demo(const std::string& dirArgument, bool json) {
   Node root;
   for (const Written& w : written) {
     Bytes der;
-    rc = w.kind.encode(s, w.doc, &der);
+    rc = w.kind.Encode(s, w.doc, &der);
     std::string path = (dir / w.file).string();
     std::string error;
     if (rc != E_OK || !WriteFile(path, der, &error)) {

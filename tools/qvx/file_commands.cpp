@@ -13,7 +13,7 @@ namespace qvxtool {
 namespace {
 
 // Reads and decodes one file; prints the one-line error and returns null on failure.
-const DocumentKind* Load(Session& s, const std::string& path, Held<IUnknown>* doc, Input* input) {
+const DocumentKind* Load(Session& s, const std::string& path, Ref<IUnknown>* doc, Input* input) {
   std::string error;
   if (!ReadInput(path, input, &error)) {
     std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
@@ -48,7 +48,7 @@ int Inspect(const std::vector<std::string>& files, bool json) {
   int status = 0;
   Node root;
   for (const std::string& path : files) {
-    Held<IUnknown> doc;
+    Ref<IUnknown> doc;
     Input input;
     const DocumentKind* kind = Load(s, path, &doc, &input);
     if (kind == nullptr) {
@@ -77,7 +77,7 @@ int Roundtrip(const std::vector<std::string>& files) {
   if (!Start(s, "roundtrip")) return 1;
   int status = 0;
   for (const std::string& path : files) {
-    Held<IUnknown> doc;
+    Ref<IUnknown> doc;
     Input input;
     const DocumentKind* kind = Load(s, path, &doc, &input);
     if (kind == nullptr) {
@@ -85,7 +85,7 @@ int Roundtrip(const std::vector<std::string>& files) {
       continue;
     }
     Bytes again;
-    uint32_t rc = kind->encode(s, doc.get(), &again);
+    uint32_t rc = kind->Encode(s, doc.get(), &again);
     if (rc != E_OK) {
       std::fprintf(stderr, "%s: does not re-encode: %s\n", path.c_str(), ResultText(rc).c_str());
       status = 1;
@@ -110,7 +110,7 @@ int Verify(const std::string& path, const std::string& issuerPath) {
   if (!Start(s, "verify")) return 1;
   qvx_host::Host host;
   s.module()->SetHostServices(host.services());
-  Held<IUnknown> doc, issuerDoc;
+  Ref<IUnknown> doc, issuerDoc;
   Input input, issuerInput;
   const DocumentKind* kind = Load(s, path, &doc, &input);
   if (kind == nullptr) return 1;

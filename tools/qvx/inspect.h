@@ -11,26 +11,49 @@
 
 namespace qvxtool {
 
-// A kind of document qvx knows: how to decode it, re-encode it and describe it.
+// A kind of document qvx knows: the factory key and interface id of its document class, how
+// to describe it, and its interface's GetEncoded, SetEncoded and Verify (filled by Family<I>).
+// The document is handed around as the IUnknown view of that interface.
 struct DocumentKind {
   const char* name;  // "certificate"
-  // Decodes der into a new document; its code on failure.
-  uint32_t (*decode)(Session& session, const Bytes& der, Held<qvx::IUnknown>* out);
-  uint32_t (*encode)(Session& session, qvx::IUnknown* document, Bytes* out);
+  uint32_t factoryKey;
+  uint32_t iid;
   uint32_t (*describe)(Session& session, qvx::IUnknown* document, Node* out);
-  // The document's signature checked against a public record and key; null when unsigned.
+  uint32_t (*getEncoded)(qvx::IUnknown* document, qvx::Blob* out);
+  uint32_t (*setEncoded)(qvx::IUnknown* document, const qvx::Blob* blob);
+  // The document's signature checked against a public record and key.
   uint32_t (*verify)(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
+
+  // Decodes der into a new document; its code on failure.
+  uint32_t Decode(Session& session, const Bytes& der, qvx::Ref<qvx::IUnknown>* out) const;
+  // The document's encoding.
+  uint32_t Encode(Session& session, qvx::IUnknown* document, Bytes* out) const;
 };
+
+// The row of a document family whose interface I has GetEncoded, SetEncoded and Verify.
+template <class I>
+constexpr DocumentKind Family(const char* name, uint32_t factoryKey, uint32_t iid,
+                              uint32_t (*describe)(Session&, qvx::IUnknown*, Node*)) {
+  return DocumentKind{
+      name,
+      factoryKey,
+      iid,
+      describe,
+      [](qvx::IUnknown* d, qvx::Blob* out) { return static_cast<I*>(d)->GetEncoded(out); },
+      [](qvx::IUnknown* d, const qvx::Blob* blob) { return static_cast<I*>(d)->SetEncoded(blob); },
+      [](qvx::IUnknown* d, const uint8_t* publicRecord, qvx::ISigningKey* key) {
+        return static_cast<I*>(d)->Verify(publicRecord, 0, key);
+      },
+  };
+}
 
 // The kinds in the order detection tries them.
 const DocumentKind* DocumentKinds(size_t* count);
 
 // Finds the first kind that decodes der; null (with the first kind's code) when none does.
-const DocumentKind* Detect(Session& session, const Bytes& der, Held<qvx::IUnknown>* out, uint32_t* code);
+const DocumentKind* Detect(Session& session, const Bytes& der, qvx::Ref<qvx::IUnknown>* out, uint32_t* code);
 
-uint32_t EncodeCertificate(Session& session, qvx::IUnknown* document, Bytes* out);
 uint32_t DescribeCertificate(Session& session, qvx::IUnknown* document, Node* out);
-uint32_t EncodeCertificateList(Session& session, qvx::IUnknown* document, Bytes* out);
 uint32_t DescribeCertificateList(Session& session, qvx::IUnknown* document, Node* out);
 
 // The extensions of a document (certificate, list or entry) with their typed values.

@@ -175,7 +175,7 @@ void DescribeDirectoryAttributes(ISubjectDirectoryAttributes* v, Node& n) {
   v->GetCount(&count);
   Node& list = n.AddList("attributes", "Attributes");
   for (int32_t i = 0; i < count; ++i) {
-    Held<IAttributeDocument> a;
+    Ref<IAttributeDocument> a;
     if (v->GetAttribute(i, a.out()) != E_OK) continue;
     std::string oid = OidText([&](char* out, uint32_t* len) { return a->GetType(out, len); });
     int32_t values = 0;
@@ -195,7 +195,7 @@ void DescribePeriod(IPrivateKeyUsagePeriod* v, Node& n) {
 bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Node& n) {
   uint32_t id = 0;
   if (e->GetTypeId(&id) != E_OK) return false;
-  Held<IUnknown> value;
+  Ref<IUnknown> value;
   uint32_t rc = e->GetTypedValue(value.out_void());
   if (rc != E_OK) {
     n.Add("error", "Typed value", "does not decode as its registered type: " + ResultText(rc));
@@ -272,7 +272,7 @@ void DescribeExtensions(Session& s, Document* doc, Node& out) {
   if (count == 0) return;
   Node& list = out.AddList("extensions", "Extensions");
   for (int32_t i = 0; i < count; ++i) {
-    Held<IExtensionDocument> e;
+    Ref<IExtensionDocument> e;
     if (doc->GetExtension(i, e.out()) != E_OK) continue;
     std::string oid = OidText([&](char* o, uint32_t* len) { return e->GetExtnId(o, len); });
     int32_t critical = 0;
@@ -294,11 +294,11 @@ namespace {
 
 void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
   Node& key = out.AddGroup("publicKey", "Public key");
-  Held<IAlgorithmIdentifier> algorithm;
+  Ref<IAlgorithmIdentifier> algorithm;
   if (cert->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) DescribeAlgorithm(key, "algorithm", "Algorithm", algorithm.get());
   uint8_t octets[PUBLIC_RECORD_SIZE] = {};
   uint32_t bits = 0;
-  Held<IDstu4145Params> params;
+  Ref<IDstu4145Params> params;
   uint32_t rc = doc->GetPublicKey(octets, &bits, params.out());
   if (rc != E_OK) {
     uint32_t n = 0;
@@ -355,7 +355,7 @@ void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out)
 
 uint32_t DescribeCertificate(Session& s, IUnknown* document, Node* out) {
   ICertificateDocument* doc = static_cast<ICertificateDocument*>(document);
-  Held<ICertificate> cert;
+  Ref<ICertificate> cert;
   uint32_t rc = doc->QueryInterface(IID_CERTIFICATE, cert.out_void());
   if (rc != E_OK) return rc;
   uint32_t serialLength = 0;
@@ -363,7 +363,7 @@ uint32_t DescribeCertificate(Session& s, IUnknown* document, Node* out) {
   std::vector<uint8_t> serial(serialLength);
   if (serialLength != 0) cert->GetSerialNumber(serial.data(), &serialLength, serialLength);
   out->Add("serialNumber", "Serial number", Hex(serial));
-  Held<IAlgorithmIdentifier> signature;
+  Ref<IAlgorithmIdentifier> signature;
   if (cert->GetSignatureAlgorithm(signature.out()) == E_OK) {
     DescribeAlgorithm(*out, "signatureAlgorithm", "Signature algorithm", signature.get());
   }

@@ -11,12 +11,12 @@ namespace qvxtool {
 
 uint32_t DescribeCertificateList(Session& s, IUnknown* document, Node* out) {
   ICertificateListDocument* doc = static_cast<ICertificateListDocument*>(document);
-  Held<ICertificateList> list;
+  Ref<ICertificateList> list;
   uint32_t rc = doc->QueryInterface(IID_CERTIFICATE_LIST, list.out_void());
   if (rc != E_OK) return rc;
   int32_t version = 0;
   if (list->GetVersion(&version) == E_OK) out->AddNumber("version", "Version", version + 1);
-  Held<IAlgorithmIdentifier> algorithm;
+  Ref<IAlgorithmIdentifier> algorithm;
   if (list->GetSignatureAlgorithm(algorithm.out()) == E_OK) {
     uint32_t n = 0;
     std::vector<char> oid(256, 0);
@@ -36,7 +36,7 @@ uint32_t DescribeCertificateList(Session& s, IUnknown* document, Node* out) {
   doc->GetRevokedCount(&count);
   Node& revoked = out->AddList("revoked", "Revoked certificates");
   for (int32_t i = 0; i < count; ++i) {
-    Held<IRevokedCertificateDocument> entry;
+    Ref<IRevokedCertificateDocument> entry;
     if (doc->GetRevoked(i, entry.out()) != E_OK) continue;
     uint8_t serial[SERIAL_NUMBER_SIZE] = {};
     size_t first = 0;

@@ -1,4 +1,6 @@
-// The documents qvx recognises, tried in order.
+// The documents qvx recognises, tried in order: one row per document family.
+#include <utility>
+
 #include "inspect.h"
 
 using namespace qvx;
@@ -6,71 +8,42 @@ using namespace qvx;
 namespace qvxtool {
 namespace {
 
-uint32_t DecodeCertificate(Session& s, const Bytes& der, Held<IUnknown>* out) {
-  Held<ICertificateDocument> doc;
-  uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &doc);
-  if (rc != E_OK) return rc;
-  Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
-  rc = doc->SetEncoded(&blob);
-  if (rc != E_OK) return rc;
-  return doc->QueryInterface(IID_CERTIFICATE_DOCUMENT, out->out_void());
-}
-
-}  // namespace
-
-uint32_t EncodeCertificateList(Session& s, IUnknown* document, Bytes* out) {
-  OwnedBlob blob(s.module());
-  uint32_t rc = static_cast<ICertificateListDocument*>(document)->GetEncoded(&blob.blob);
-  if (rc == E_OK) out->assign(blob.blob.data, blob.blob.data + blob.blob.length);
-  return rc;
-}
-
-uint32_t EncodeCertificate(Session& s, IUnknown* document, Bytes* out) {
-  OwnedBlob blob(s.module());
-  uint32_t rc = static_cast<ICertificateDocument*>(document)->GetEncoded(&blob.blob);
-  if (rc == E_OK) out->assign(blob.blob.data, blob.blob.data + blob.blob.length);
-  return rc;
-}
-
-namespace {
-
-uint32_t VerifyCertificate(IUnknown* document, const uint8_t* publicRecord, ISigningKey* key) {
-  return static_cast<ICertificateDocument*>(document)->Verify(publicRecord, 0, key);
-}
-
-uint32_t DecodeCertificateList(Session& s, const Bytes& der, Held<IUnknown>* out) {
-  Held<ICertificateListDocument> doc;
-  uint32_t rc = s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &doc);
-  if (rc != E_OK) return rc;
-  Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
-  rc = doc->SetEncoded(&blob);
-  if (rc != E_OK) return rc;
-  return doc->QueryInterface(IID_CERTIFICATE_LIST_DOCUMENT, out->out_void());
-}
-
-uint32_t VerifyCertificateList(IUnknown* document, const uint8_t* publicRecord, ISigningKey* key) {
-  return static_cast<ICertificateListDocument*>(document)->Verify(publicRecord, 0, key);
-}
-
 const DocumentKind kKinds[] = {
-    {"certificate", DecodeCertificate, EncodeCertificate, DescribeCertificate, VerifyCertificate},
-    {"revocation list", DecodeCertificateList, EncodeCertificateList, DescribeCertificateList, VerifyCertificateList},
+    Family<ICertificateDocument>("certificate", KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT,
+                                 DescribeCertificate),
+    Family<ICertificateListDocument>("revocation list", KEY_CERTIFICATE_LIST_DOCUMENT,
+                                     IID_CERTIFICATE_LIST_DOCUMENT, DescribeCertificateList),
 };
 
 }  // namespace
+
+uint32_t DocumentKind::Decode(Session& s, const Bytes& der, Ref<IUnknown>* out) const {
+  Ref<IUnknown> doc;
+  uint32_t rc = s.Create(factoryKey, iid, &doc);
+  if (rc != E_OK) return rc;
+  Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
+  rc = setEncoded(doc.get(), &blob);
+  if (rc == E_OK) *out = std::move(doc);
+  return rc;
+}
+
+uint32_t DocumentKind::Encode(Session& s, IUnknown* document, Bytes* out) const {
+  OwnedBlob blob(s.module());
+  uint32_t rc = getEncoded(document, &blob.blob);
+  if (rc == E_OK) out->assign(blob.blob.data, blob.blob.data + blob.blob.length);
+  return rc;
+}
 
 const DocumentKind* DocumentKinds(size_t* count) {
   *count = sizeof kKinds / sizeof kKinds[0];
   return kKinds;
 }
 
-const DocumentKind* Detect(Session& session, const Bytes& der, Held<IUnknown>* out, uint32_t* code) {
-  size_t count = 0;
-  const DocumentKind* kinds = DocumentKinds(&count);
+const DocumentKind* Detect(Session& session, const Bytes& der, Ref<IUnknown>* out, uint32_t* code) {
   *code = E_BAD_VALUE;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t rc = kinds[i].decode(session, der, out);
-    if (rc == E_OK) return &kinds[i];
+  for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
+    uint32_t rc = kKinds[i].Decode(session, der, out);
+    if (rc == E_OK) return &kKinds[i];
     if (i == 0) *code = rc;
   }
   return nullptr;

@@ -8,31 +8,6 @@
 
 namespace qvxtool {
 
-// Holds one reference to an interface the library handed out.
-template <class T>
-class Held {
- public:
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { reset(); }
-  void reset() {
-    if (p_ != nullptr) p_->Release();
-    p_ = nullptr;
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  T** out() {
-    reset();
-    return &p_;
-  }
-  void** out_void() { return reinterpret_cast<void**>(out()); }
-
- private:
-  T* p_ = nullptr;
-};
-
 class Session {
  public:
   Session();
@@ -44,7 +19,7 @@ class Session {
   qvx::IModule* module() const { return module_; }
 
   template <class T>
-  uint32_t Create(uint32_t key, uint32_t iid, Held<T>* out) {
+  uint32_t Create(uint32_t key, uint32_t iid, qvx::Ref<T>* out) {
     return module_->CreateObject(key, iid, out->out_void());
   }
   // The live-object count, to check that a run leaves nothing behind.

@@ -18,7 +18,7 @@ const uint8_t kLibraryDefaultBoxStart[8] = {0xE4, 0xBA, 0x49, 0xC2, 0x6D, 0xD8, 
 uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string* step) {
   uint8_t octets[PUBLIC_RECORD_SIZE] = {};
   uint32_t bits = 0;
-  Held<IDstu4145Params> params;
+  Ref<IDstu4145Params> params;
   uint32_t rc = issuer->GetPublicKey(octets, &bits, params.out());
   if (rc != E_OK) {
     *step = "reading the issuer's public key";
