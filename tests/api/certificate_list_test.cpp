@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/der_build.h"
 #include "support/der_walk.h"
 #include "support/fixture.h"
 #include "support/shared_files.h"
@@ -18,25 +19,8 @@ namespace {
 const char kDelta[] = "fixtures/real/crls/diia-delta.der";
 const char kPolynomialOid[] = "1.2.804.2.1.1.1.1.3.1.1";
 
-// A DER TLV with a short or long length.
-Bytes Tlv(uint8_t tag, const Bytes& content) {
-  Bytes out{tag};
-  size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n < 0x100) {
-    out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
-  } else {
-    out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using qvx_support::Cat;
+using qvx_support::Tlv;
 
 const Bytes kAlgorithm = Hex("30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01");
 const Bytes kIssuerC = Hex("30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41");  // C=UA

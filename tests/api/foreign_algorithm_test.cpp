@@ -18,19 +18,6 @@ namespace {
 
 class ForeignAlgorithmTest : public ModuleTest {
  protected:
-  template <class Doc>
-  uint32_t Load(Doc* doc, const Bytes& der) {
-    Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
-    return doc->SetEncoded(&blob);
-  }
-  template <class Doc>
-  Bytes Encoded(Doc* doc) {
-    Blob blob = {0, nullptr};
-    EXPECT_EQ(E_OK, doc->GetEncoded(&blob));
-    Bytes out(blob.data, blob.data + blob.length);
-    module_->FreeBlob(&blob);
-    return out;
-  }
   template <class Get>
   static std::u16string Text(Get get) {
     int32_t length = 0;
@@ -49,8 +36,8 @@ TEST_F(ForeignAlgorithmTest, EcdsaCertificateReadsAndRoundTrips) {
   ASSERT_FALSE(file.empty());
   ASSERT_EQ(E_OK, module_->SetHostServices(host_.services()));
   ICertificateDocument* doc = Create<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT);
-  ASSERT_EQ(E_OK, Load(doc, file));
-  EXPECT_EQ(ToHex(file), ToHex(Encoded(doc)));
+  ASSERT_EQ(E_OK, LoadDocument(doc, file));
+  EXPECT_EQ(ToHex(file), ToHex(DocumentBytes(doc)));
 
   EXPECT_FALSE(Text([&](char16_t* out, int32_t* n) { return doc->GetSubject(out, n); }).empty());
   EXPECT_FALSE(Text([&](char16_t* out, int32_t* n) { return doc->GetIssuer(out, n); }).empty());
@@ -91,17 +78,6 @@ TEST_F(ForeignAlgorithmTest, EcdsaCertificateReadsAndRoundTrips) {
 }
 
 #ifndef _WIN32
-Bytes ReadFile(const std::string& path) {
-  Bytes out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  uint8_t buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-  std::fclose(f);
-  return out;
-}
-
 // A CA's RSA-signed list with one entry, made by OpenSSL in a folder of the build.
 Bytes RsaSignedList() {
   int status = 0;
@@ -119,7 +95,7 @@ Bytes RsaSignedList() {
       "openssl crl -in crl.pem -outform DER -out crl.der";
   qvx_internal::RunCommand(script, &status);
   Bytes der;
-  if (status == 0) der = ReadFile(dir + "/crl.der");
+  if (status == 0) der = qvx_internal::ReadFileOctets(dir + "/crl.der");
   qvx_internal::RunCommand("rm -rf '" + dir + "'", &status);
   return der;
 }
@@ -129,8 +105,8 @@ TEST_F(ForeignAlgorithmTest, RsaSignedListReadsAndRoundTrips) {
   ASSERT_FALSE(der.empty()) << "openssl could not make the list";
   ASSERT_EQ(E_OK, module_->SetHostServices(host_.services()));
   ICertificateListDocument* doc = Create<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT);
-  ASSERT_EQ(E_OK, Load(doc, der));
-  EXPECT_EQ(ToHex(der), ToHex(Encoded(doc)));
+  ASSERT_EQ(E_OK, LoadDocument(doc, der));
+  EXPECT_EQ(ToHex(der), ToHex(DocumentBytes(doc)));
   EXPECT_EQ(u"CN=RSA-CA", Text([&](char16_t* out, int32_t* n) { return doc->GetIssuer(out, n); }));
   int32_t count = 0;
   EXPECT_EQ(E_OK, doc->GetRevokedCount(&count));

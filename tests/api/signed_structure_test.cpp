@@ -39,17 +39,8 @@ class SignedStructureTest : public ModuleTest {
   template <class Doc>
   Doc* Decoded(uint32_t key, uint32_t iid, const Bytes& der) {
     Doc* doc = Create<Doc>(key, iid);
-    Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
-    EXPECT_EQ(E_OK, doc->SetEncoded(&blob));
+    EXPECT_EQ(E_OK, LoadDocument(doc, der));
     return doc;
-  }
-  template <class Doc>
-  Bytes Encoded(Doc* doc) {
-    Blob blob = {0, nullptr};
-    EXPECT_EQ(E_OK, doc->GetEncoded(&blob));
-    Bytes out(blob.data, blob.data + blob.length);
-    module_->FreeBlob(&blob);
-    return out;
   }
   template <class View>
   static Bytes Tbs(View* view) {
@@ -72,7 +63,7 @@ TEST_F(SignedStructureTest, AlgorithmPositionsKeepTheirOwnOctets) {
     Bytes certificateTbs = CertificateTbs(*c.inner);
     Bytes certificate = Signed(certificateTbs, *c.outer, kSomeSignature);
     ICertificateDocument* cert = Decoded<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, certificate);
-    EXPECT_EQ(ToHex(certificate), ToHex(Encoded(cert)));
+    EXPECT_EQ(ToHex(certificate), ToHex(DocumentBytes(cert)));
     ICertificate* certView = nullptr;
     ASSERT_EQ(E_OK, cert->QueryInterface(IID_CERTIFICATE, reinterpret_cast<void**>(&certView)));
     EXPECT_EQ(ToHex(certificateTbs), ToHex(Tbs(certView)));
@@ -83,7 +74,7 @@ TEST_F(SignedStructureTest, AlgorithmPositionsKeepTheirOwnOctets) {
     Bytes list = Signed(listTbs, *c.outer, kSomeSignature);
     ICertificateListDocument* crl =
         Decoded<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, list);
-    EXPECT_EQ(ToHex(list), ToHex(Encoded(crl)));
+    EXPECT_EQ(ToHex(list), ToHex(DocumentBytes(crl)));
     ICertificateList* listView = nullptr;
     ASSERT_EQ(E_OK, crl->QueryInterface(IID_CERTIFICATE_LIST, reinterpret_cast<void**>(&listView)));
     EXPECT_EQ(ToHex(listTbs), ToHex(Tbs(listView)));
@@ -92,7 +83,7 @@ TEST_F(SignedStructureTest, AlgorithmPositionsKeepTheirOwnOctets) {
     IAlgorithmIdentifier* algorithm = nullptr;
     ASSERT_EQ(E_OK, listView->GetSignatureAlgorithm(&algorithm));
     ASSERT_EQ(E_OK, listView->SetSignatureAlgorithm(algorithm));
-    EXPECT_EQ(ToHex(Signed(ListTbs(*c.outer), *c.outer, kSomeSignature)), ToHex(Encoded(crl)));
+    EXPECT_EQ(ToHex(Signed(ListTbs(*c.outer), *c.outer, kSomeSignature)), ToHex(DocumentBytes(crl)));
     algorithm->Release();
     listView->Release();
     crl->Release();
@@ -105,16 +96,16 @@ TEST_F(SignedStructureTest, EmptySignatureForms) {
     Bytes list = Signed(ListTbs(kAlgorithm), kAlgorithm, *form);
     ICertificateListDocument* crl =
         Decoded<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, list);
-    EXPECT_EQ(ToHex(list), ToHex(Encoded(crl)));
+    EXPECT_EQ(ToHex(list), ToHex(DocumentBytes(crl)));
     ASSERT_EQ(E_OK, crl->MarkUnsigned());
-    Bytes marked = Encoded(crl);
+    Bytes marked = DocumentBytes(crl);
     ASSERT_GE(marked.size(), 3u);
     EXPECT_EQ(ToHex(kNoOctets), ToHex(Bytes(marked.end() - 3, marked.end())));
     crl->Release();
 
     Bytes certificate = Signed(CertificateTbs(kAlgorithm), kAlgorithm, *form);
     ICertificateDocument* cert = Decoded<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, certificate);
-    EXPECT_EQ(ToHex(certificate), ToHex(Encoded(cert)));
+    EXPECT_EQ(ToHex(certificate), ToHex(DocumentBytes(cert)));
     cert->Release();
   }
 }

@@ -38,6 +38,22 @@ class ModuleTest : public ::testing::Test {
   }
   // Measures, then writes.
   Bytes EncodeOf(qvx::IElement* element, uint32_t expectCode = qvx::E_OK);
+  // A document's SetEncoded over octets, and its GetEncoded as octets (the blob freed); any
+  // document interface with those two slots.
+  template <class Doc>
+  uint32_t LoadDocument(Doc* doc, const Bytes& der) {
+    qvx::Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
+    return doc->SetEncoded(&blob);
+  }
+  template <class Doc>
+  Bytes DocumentBytes(Doc* doc, uint32_t expectCode = qvx::E_OK) {
+    qvx::Blob blob = {0, nullptr};
+    EXPECT_EQ(expectCode, doc->GetEncoded(&blob));
+    Bytes out;
+    if (blob.data != nullptr) out.assign(blob.data, blob.data + blob.length);
+    module_->FreeBlob(&blob);
+    return out;
+  }
 
   qvx::IModule* module_ = nullptr;
   int32_t startCount_ = 0;

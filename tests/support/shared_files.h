@@ -20,10 +20,10 @@ inline std::string SharedFilePath(const std::string& relative) {
   return base + "/" + relative;
 }
 
-// The file's octets; found tells whether it could be read.
-inline std::vector<uint8_t> ReadSharedFile(const std::string& relative, bool* found = nullptr) {
+// The octets of the file at path; found tells whether it could be read.
+inline std::vector<uint8_t> ReadFileOctets(const std::string& path, bool* found = nullptr) {
   std::vector<uint8_t> out;
-  FILE* f = std::fopen(SharedFilePath(relative).c_str(), "rb");
+  FILE* f = std::fopen(path.c_str(), "rb");
   if (found != nullptr) *found = f != nullptr;
   if (f == nullptr) return out;
   uint8_t buffer[4096];
@@ -31,6 +31,10 @@ inline std::vector<uint8_t> ReadSharedFile(const std::string& relative, bool* fo
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
   std::fclose(f);
   return out;
+}
+
+inline std::vector<uint8_t> ReadSharedFile(const std::string& relative, bool* found = nullptr) {
+  return ReadFileOctets(SharedFilePath(relative), found);
 }
 
 // The rows of fixtures/real/MANIFEST.tsv of one kind ("cert", "cms", "crl"): file and description.
