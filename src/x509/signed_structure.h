@@ -58,8 +58,9 @@ class SignedStructure : public Structure<Self, Map> {
  public:
   // Each algorithm position decodes into an identifier of its own, so each keeps the octets it
   // was read with (the signed octets must not change when the two differ); then the concrete
-  // structure's check. The object keeps what was decoded either way.
-  uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) override {
+  // structure's check. The object keeps what was decoded either way. (No `override` marks in
+  // this class: its slots serve whichever interfaces of the concrete class name them.)
+  uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) {
     tbsSignatureAlgorithm_.SetElement(nullptr);
     signatureAlgorithm_.SetElement(nullptr);
     uint32_t rc = this->DecodeElement(data, available, outConsumed);
