@@ -33,13 +33,11 @@ class SignedDocument : public Structure {
     signing::SignedThrough<Structure> document(this);
     return signing::Verify(document, kAccepted, key, publicRecord);
   }
-  // The private "unsigned" algorithm in every algorithm position and no signature octets.
+  // The private "unsigned" algorithm, named as the structure names any (a new identifier in
+  // every position, or the OID of its own identifier), and no signature octets.
   uint32_t QVX_CALL MarkUnsigned() {
-    Ref<IAlgorithmIdentifier> algorithm;
-    uint32_t rc = signing::NewAlgorithm(signing::kUnsignedOid, &algorithm);
-    if (rc == E_OK) rc = this->SetSignatureAlgorithm(algorithm.get());
-    if (rc == E_OK) rc = this->SetSignature(nullptr, 0);
-    return rc;
+    uint32_t rc = this->SetSignatureAlgorithmOid(signing::kUnsignedOid);
+    return rc != E_OK ? rc : this->SetSignature(nullptr, 0);
   }
 
  protected:

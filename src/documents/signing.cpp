@@ -6,6 +6,7 @@
 #include "frame/host_services.h"
 #include "national/dstu4145_params.h"
 #include "x509/algorithm_identifier.h"
+#include "x509/signed_structure.h"
 
 namespace qvx {
 namespace signing {
@@ -118,13 +119,7 @@ uint32_t VerifyOctets(const uint8_t* data, uint32_t length, const KeyRecords& re
 
 // The whole flow.
 
-uint32_t NewAlgorithm(const char* oid, Ref<IAlgorithmIdentifier>* out) {
-  Ref<IAlgorithmIdentifier> algorithm;
-  uint32_t rc = CreateAndQuery(&Create<AlgorithmIdentifier>, IID_ALGORITHM_IDENTIFIER, algorithm.out_void());
-  if (rc == E_OK) rc = algorithm->SetAlgorithm(oid);
-  if (rc == E_OK) *out = std::move(algorithm);
-  return rc;
-}
+uint32_t NewAlgorithm(const char* oid, Ref<IAlgorithmIdentifier>* out) { return NewAlgorithmIdentifier(oid, out); }
 
 uint32_t AlgorithmText(IAlgorithmIdentifier* algorithm, x509::OidText* out) {
   return x509::ReadOidThrough([algorithm](char* text, uint32_t* length) { return algorithm->GetAlgorithm(text, length); },

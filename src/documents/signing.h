@@ -140,18 +140,15 @@ uint32_t NewAlgorithm(const char* oid, Ref<IAlgorithmIdentifier>* out);
 // The OID text of an algorithm identifier; one that is not set answers E_ABSENT.
 uint32_t AlgorithmText(IAlgorithmIdentifier* algorithm, x509::OidText* out);
 
-// The flow over an interface with the certificate's signing operations: EncodeTbs,
-// Get/SetSignatureAlgorithm (an AlgorithmIdentifier) and Get/SetSignature.
+// The flow over a signed structure's operations: EncodeTbs, GetSignatureAlgorithm (an
+// AlgorithmIdentifier), SetSignatureAlgorithmOid (its holder's way of naming the algorithm)
+// and Get/SetSignature.
 template <class I>
 class SignedThrough : public SignedParts {
  public:
   explicit SignedThrough(I* document) : document_(document) {}
 
-  uint32_t SetSignatureAlgorithm(const char* oid) override {
-    Ref<IAlgorithmIdentifier> algorithm;
-    uint32_t rc = NewAlgorithm(oid, &algorithm);
-    return rc != E_OK ? rc : document_->SetSignatureAlgorithm(algorithm.get());
-  }
+  uint32_t SetSignatureAlgorithm(const char* oid) override { return document_->SetSignatureAlgorithmOid(oid); }
   uint32_t GetSignatureAlgorithm(x509::OidText* out) override {
     Ref<IAlgorithmIdentifier> algorithm;
     uint32_t rc = document_->GetSignatureAlgorithm(algorithm.out());

@@ -1,6 +1,7 @@
 #include "x509/signed_structure.h"
 
 #include <cstring>
+#include <utility>
 
 #include "asn1/runtime/tlv.h"
 #include "x509/x509_support.h"
@@ -17,6 +18,14 @@ uint32_t AlgorithmElementOf(IUnknown* algorithm, Ref<IElement>* out) {
   }
   *out = std::move(element);
   return E_OK;
+}
+
+uint32_t NewAlgorithmIdentifier(const char* oid, Ref<IAlgorithmIdentifier>* out) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  uint32_t rc = CreateAndQuery(&Create<AlgorithmIdentifier>, IID_ALGORITHM_IDENTIFIER, algorithm.out_void());
+  if (rc == E_OK) rc = algorithm->SetAlgorithm(oid);
+  if (rc == E_OK) *out = std::move(algorithm);
+  return rc;
 }
 
 uint32_t OctetsOrBits::EncodeValue(uint8_t* out, uint32_t* outLength) {

@@ -7,7 +7,8 @@
 // its format names it twice (`ComponentOf(tbs_, tbsSignatureAlgorithm_)`), and may check its
 // version after a decode (`CheckDecoded`). The base gives it the to-be-signed encoding, the
 // signature algorithm and value operations, and one decode rule for the algorithm holders.
-// The signature is an OCTET STRING carried inside the BIT STRING, as national signatures travel.
+// The signature is an OCTET STRING carried inside the BIT STRING, as national signatures travel,
+// unless the structure names another value class and algorithm holder (the signed record).
 #ifndef QVX_X509_SIGNED_STRUCTURE_H
 #define QVX_X509_SIGNED_STRUCTURE_H
 
@@ -53,24 +54,19 @@ class OctetsOrBits : public AsnOctetsBitString {
   Octets bits_;  // the plain bits' octets as read
 };
 
+// A new AlgorithmIdentifier naming oid, without parameters.
+uint32_t NewAlgorithmIdentifier(const char* oid, Ref<IAlgorithmIdentifier>* out);
+
+// How a signed structure holds its signature algorithm: one of these is the base of its
+// SignedStructure. Each gives GetSignatureAlgorithm, SetSignatureAlgorithmOid (what signing and
+// the unsigned marker write) and ForgetAlgorithms (what a decode drops first).
+
+// The identifier object a caller sets is held in every position that names it, so they always
+// encode alike; naming an algorithm puts a new identifier without parameters there. The
+// certificate and the list name it twice (`ComponentOf(tbs_, tbsSignatureAlgorithm_)`).
 template <class Self, class Map>
-class SignedStructure : public Structure<Self, Map> {
+class SharedAlgorithm : public Structure<Self, Map> {
  public:
-  // Each algorithm position decodes into an identifier of its own, so each keeps the octets it
-  // was read with (the signed octets must not change when the two differ); then the concrete
-  // structure's check. The object keeps what was decoded either way. (No `override` marks in
-  // this class: its slots serve whichever interfaces of the concrete class name them.)
-  uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) {
-    tbsSignatureAlgorithm_.SetElement(nullptr);
-    signatureAlgorithm_.SetElement(nullptr);
-    uint32_t rc = this->DecodeElement(data, available, outConsumed);
-    return rc != E_OK ? rc : static_cast<Self*>(this)->CheckDecoded();
-  }
-
-  // The interface slots of these names, in every signed structure that has them.
-
-  // The octets the signature covers: the to-be-signed part's whole TLV (two-pass).
-  uint32_t QVX_CALL EncodeTbs(uint8_t* out, uint32_t* outLength) { return tbs_.Encode(out, outLength); }
   // A new structure's first call makes one empty identifier for every position.
   uint32_t QVX_CALL GetSignatureAlgorithm(IAlgorithmIdentifier** out) {
     if (out == nullptr) return E_INVALID_ARG;
@@ -83,7 +79,7 @@ class SignedStructure : public Structure<Self, Map> {
     }
     return Give(signatureAlgorithm_, IID_ALGORITHM_IDENTIFIER, out);
   }
-  // The object itself is held, in every position that names it, so they always encode alike.
+  // The object itself is held, in every position that names it.
   uint32_t QVX_CALL SetSignatureAlgorithm(IUnknown* algorithm) {
     Ref<IElement> element;
     uint32_t rc = AlgorithmElementOf(algorithm, &element);
@@ -92,6 +88,69 @@ class SignedStructure : public Structure<Self, Map> {
     signatureAlgorithm_.SetElement(element.get());
     return E_OK;
   }
+  uint32_t SetSignatureAlgorithmOid(const char* oid) {
+    Ref<IAlgorithmIdentifier> algorithm;
+    uint32_t rc = NewAlgorithmIdentifier(oid, &algorithm);
+    return rc != E_OK ? rc : SetSignatureAlgorithm(algorithm.get());
+  }
+
+ protected:
+  SharedAlgorithm() {
+    tbsSignatureAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
+    signatureAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
+  }
+  // Each position decodes into an identifier of its own, so each keeps the octets it was read
+  // with (the signed octets must not change when the two differ).
+  void ForgetAlgorithms() {
+    tbsSignatureAlgorithm_.SetElement(nullptr);
+    signatureAlgorithm_.SetElement(nullptr);
+  }
+
+  // Placed in tbs_ by structures whose to-be-signed part names the algorithm too.
+  Member<DeferredElement> tbsSignatureAlgorithm_;
+  Member<DeferredElement> signatureAlgorithm_;
+};
+
+// One identifier of the structure's own, named once: naming an algorithm sets its OID alone and
+// keeps the parameters it has.
+template <class Self, class Map>
+class OwnAlgorithm : public Structure<Self, Map> {
+ public:
+  uint32_t QVX_CALL GetSignatureAlgorithm(IAlgorithmIdentifier** out) {
+    return Give(signatureAlgorithm_, IID_ALGORITHM_IDENTIFIER, out);
+  }
+  uint32_t SetSignatureAlgorithmOid(const char* oid) { return signatureAlgorithm_.SetAlgorithm(oid); }
+
+ protected:
+  OwnAlgorithm() = default;
+  // A decode replaces the identifier's fields in place.
+  void ForgetAlgorithms() {}
+
+  Member<AlgorithmIdentifier> signatureAlgorithm_;
+};
+
+// The signed structure over its algorithm holder (SharedAlgorithm or OwnAlgorithm) and the class
+// of its signature value: OctetsOrBits for an OCTET STRING inside the BIT STRING (certificates,
+// lists), AsnBitString for the signature octets as plain bits in memory order, which reverses
+// the bit order of every octet on the wire.
+template <class Self, class Map, template <class, class> class AlgorithmHolder = SharedAlgorithm,
+          class SignatureValue = OctetsOrBits>
+class SignedStructure : public AlgorithmHolder<Self, Map> {
+ public:
+  // The algorithm holder's decode rule, then the concrete structure's check. The object keeps
+  // what was decoded either way. (No `override` marks in this class: its slots serve whichever
+  // interfaces of the concrete class name them.)
+  uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) {
+    this->ForgetAlgorithms();
+    uint32_t rc = this->DecodeElement(data, available, outConsumed);
+    return rc != E_OK ? rc : static_cast<Self*>(this)->CheckDecoded();
+  }
+
+  // The interface slots of these names, in every signed structure that has them.
+
+  // The octets the signature covers: the to-be-signed part's whole TLV (two-pass).
+  uint32_t QVX_CALL EncodeTbs(uint8_t* out, uint32_t* outLength) { return tbs_.Encode(out, outLength); }
+  // The signature value's octets as stored and its bit count.
   uint32_t QVX_CALL GetSignature(uint8_t* out, uint32_t* outBitCount) { return signatureValue_.GetBits(out, outBitCount); }
   uint32_t QVX_CALL SetSignature(const uint8_t* data, uint32_t bitCount) {
     if (data == nullptr && bitCount != 0) return E_INVALID_ARG;
@@ -99,12 +158,13 @@ class SignedStructure : public Structure<Self, Map> {
   }
 
  protected:
-  explicit SignedStructure(OctetsOrBits::EmptyForm emptySignature) {
+  SignedStructure() {
     this->Component(tbs_);
-    this->Component(signatureAlgorithm_);
+    this->Component(this->signatureAlgorithm_);
     this->Component(signatureValue_);
-    tbsSignatureAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
-    signatureAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
+  }
+  // An OctetsOrBits signature names the form its empty value is written in.
+  explicit SignedStructure(OctetsOrBits::EmptyForm emptySignature) : SignedStructure() {
     signatureValue_.SetEmptyForm(emptySignature);
   }
 
@@ -117,12 +177,9 @@ class SignedStructure : public Structure<Self, Map> {
   }
 
   Member<AsnSequence> tbs_;
-  // Placed in tbs_ by structures whose to-be-signed part names the algorithm too.
-  Member<DeferredElement> tbsSignatureAlgorithm_;
 
  private:
-  Member<DeferredElement> signatureAlgorithm_;
-  Member<OctetsOrBits> signatureValue_;
+  Member<SignatureValue> signatureValue_;
 };
 
 }  // namespace qvx
