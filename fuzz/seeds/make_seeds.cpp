@@ -137,6 +137,12 @@ const HandSeed kHand[] = {
     {"values_core", "30 03 01 01 FF"},
     {"values_core", "30 06 01 01 FF 02 01 00"},
     {"values_core", "04 20 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"},
+    // A policy with a CPS pointer and a user notice (explicitText "Test"), and one with a
+    // qualifier of unknown type.
+    {"values_policies",
+     "30 3D 30 3B 06 09 2A 86 24 02 01 01 01 02 02 30 2E 30 18 06 08 2B 06 01 05 05 07 02 01 16 0C 68 74 74 70"
+     " 73 3A 2F 2F 63 70 73 2F 30 12 06 08 2B 06 01 05 05 07 02 02 30 06 0C 04 54 65 73 74"},
+    {"values_policies", "30 18 30 16 06 09 2A 86 24 02 01 01 01 02 02 30 09 30 07 06 02 2A 03 02 01 05"},
     {"values_crl", "0A 01 01"},
     {"values_crl", "02 02 01 00"},
     {"values_crl", "18 0F 32 30 31 30 31 32 32 30 31 30 30 35 30 39 5A"},

@@ -68,7 +68,8 @@ struct IPrivateKeyUsagePeriod : IUnknown {
   virtual uint32_t QVX_CALL SetPeriod(const Time* notBefore, const Time* notAfter) = 0;
 };
 
-// IID_CERTIFICATE_POLICIES (CertificatePolicies, key 0x1307): policy OIDs without qualifiers.
+// IID_CERTIFICATE_POLICIES (CertificatePolicies, key 0x1307): policy OIDs; decoded qualifiers
+// are kept as read, and policies added here have none.
 struct ICertificatePolicies : IUnknown {
   virtual uint32_t QVX_CALL GetCount(int32_t* out) = 0;
   virtual uint32_t QVX_CALL GetPolicy(int32_t index, char* out, uint32_t* outLength) = 0;
@@ -76,6 +77,11 @@ struct ICertificatePolicies : IUnknown {
   virtual uint32_t QVX_CALL InsertPolicy(const char* text, int32_t index) = 0;
   virtual uint32_t QVX_CALL RemovePolicy(int32_t index) = 0;
   virtual uint32_t QVX_CALL RemoveAllPolicies() = 0;
+  // The n-th CPS URI qualifier (from 0) of the policy at policyIndex, as GetPolicy gives its
+  // OID: outLength gets the text length plus 2, out (when not null) the text and its
+  // terminator. E_NOT_FOUND when the policy has fewer, E_INVALID_ARG for a bad index or n,
+  // E_BAD_VALUE when that qualifier is no IA5String.
+  virtual uint32_t QVX_CALL GetCpsUri(int32_t policyIndex, int32_t n, char* out, uint32_t* outLength) = 0;
 };
 
 // IID_POLICY_INFORMATION.

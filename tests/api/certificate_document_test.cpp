@@ -146,15 +146,14 @@ uint32_t ShortcutGet(ICertificateDocument* doc, int row, IUnknown** out) {
   }
 }
 
-// Real extensions whose value the registered class refuses (the get passes on its code):
-// policies with qualifiers, and an authority key identifier written as a bare OCTET STRING.
+// Real extensions whose value the registered class refuses (the get passes on its code): an
+// authority key identifier written as a bare OCTET STRING.
 struct Refusal {
   const char* file;
   int row;
 };
 const Refusal kRefused[] = {
-    {"diia-ca.der", 2},          {"diia-ocsp.der", 2},          {"diia-test-kep.der", 2},
-    {"diia-test-sign.der", 2},   {"diia-tsp.der", 2},           {"selfsigned-curve6.der", 0},
+    {"selfsigned-curve6.der", 0},
     {"selfsigned-enc-curve9.der", 0},
 };
 

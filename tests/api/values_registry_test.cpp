@@ -202,7 +202,6 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"2.5.29.32", nullptr, E_BAD_VALUE, "policy qualifiers (a CPS pointer) are not carried"},
     {"2.5.29.35", "selfsigned-", E_BAD_VALUE, "the identifier is a bare OCTET STRING, not the SEQUENCE"},
 };
 
@@ -218,9 +217,58 @@ const std::map<uint32_t, uint32_t> kValueIids = {
     {EXT_SUBJECT_INFO_ACCESS, IID_INFO_ACCESS},
 };
 
+// The CPS pointer of each real certificate's one policy (none for the others), as OpenSSL
+// shows it.
+const char* ExpectedCps(const std::string& file) {
+  static const struct {
+    const char* file;
+    const char* uri;
+  } kCps[] = {
+      {"diia-ca.der", "https://czo.gov.ua/cps"},
+      {"diia-tsp.der", "https://czo.gov.ua/cps"},
+      {"justice-ca-ecdsa.der", "https://czo.gov.ua/cps"},
+      {"diia-ocsp.der", "https://ca.informjust.ua/reglament/"},
+      {"diia-test-kep.der", "https://ca.informjust.ua/reglament/"},
+      {"diia-test-sign.der", "https://ca.informjust.ua/reglament/"},
+  };
+  for (const auto& c : kCps) {
+    if (file.size() >= std::strlen(c.file) && file.compare(file.size() - std::strlen(c.file), std::string::npos, c.file) == 0) {
+      return c.uri;
+    }
+  }
+  return nullptr;
+}
+
 // What the typed values of the real certificates say, read through their interfaces.
 void CheckRealValue(uint32_t id, void* typed, const std::string& file) {
-  if (id == EXT_QC_STATEMENTS) {
+  if (id == EXT_CERTIFICATE_POLICIES) {
+    ICertificatePolicies* policies = static_cast<ICertificatePolicies*>(typed);
+    int32_t count = 0;
+    ASSERT_EQ(E_OK, policies->GetCount(&count));
+    ASSERT_EQ(1, count);
+    char oid[64] = {};
+    uint32_t length = 0;
+    EXPECT_EQ(E_OK, policies->GetPolicy(0, oid, &length));
+    EXPECT_STREQ("1.2.804.2.1.1.1.2.2", oid);
+    const char* cps = ExpectedCps(file);
+    uint32_t rc = policies->GetCpsUri(0, 0, nullptr, &length);
+    if (cps == nullptr) {
+      EXPECT_EQ(E_NOT_FOUND, rc);
+      return;
+    }
+    ASSERT_EQ(E_OK, rc);
+    std::string uri(length, '\x7F');
+    ASSERT_EQ(E_OK, policies->GetCpsUri(0, 0, &uri[0], &length));
+    EXPECT_EQ(cps, std::string(uri.c_str()));
+    EXPECT_EQ(E_NOT_FOUND, policies->GetCpsUri(0, 1, nullptr, &length)) << "one CPS pointer";
+    // A host calls the table by slot number: the CPS getter is the last slot, after
+    // RemoveAllPolicies (slot 8).
+    using GetCps = uint32_t(QVX_CALL*)(void*, int32_t, int32_t, char*, uint32_t*);
+    GetCps slot9 = (*reinterpret_cast<GetCps**>(policies))[9];
+    uint32_t measured = 0;
+    EXPECT_EQ(E_OK, slot9(policies, 0, 0, nullptr, &measured));
+    EXPECT_EQ(std::strlen(cps) + 2, measured);
+  } else if (id == EXT_QC_STATEMENTS) {
     int32_t qualified = 0;
     EXPECT_EQ(E_OK, static_cast<IQCStatements*>(typed)->IsQualified(&qualified));
     EXPECT_EQ(1, qualified) << "every certificate here carries the national statement";

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "values/crl_values.h"
 #include "values/policies.h"
+#include "support/der_build.h"
 #include "support/internal.h"
 
 using namespace qvx;
@@ -59,18 +61,176 @@ TEST_F(PolicyValues, PoliciesDecode) {
   Ref<IElement> e(New<CertificatePolicies>());
   ASSERT_EQ(E_OK, DecodeHex(e.get(), kCzoPolicy));
   EXPECT_EQ("1.2.804.2.1.1.1.2.2", PolicyAt(Query<ICertificatePolicies>(e.get(), IID_CERTIFICATE_POLICIES).get(), 0));
+  EXPECT_EQ(E_SIZE_CONSTRAINT, DecodeHex(e.get(), "30 00"));
+  EXPECT_EQ(E_BAD_VALUE, DecodeHex(e.get(), "30 02 30 00"));
+}
+
+// Hand-made qualifiers: the policy identifier, a qualifier of each kind, and policies made of
+// them.
+Bytes Oid(const std::string& hex) { return qvx_support::Tlv(0x06, Hex(hex)); }
+Bytes Ia5(const std::string& text) { return qvx_support::Tlv(0x16, Bytes(text.begin(), text.end())); }
+Bytes Seq(std::initializer_list<Bytes> parts) { return qvx_support::Tlv(0x30, qvx_support::Cat(parts)); }
+
+const Bytes kPolicyOid = Oid("2A 86 24 02 01 01 01 02 02");  // 1.2.804.2.1.1.1.2.2
+const Bytes kCpsId = Oid("2B 06 01 05 05 07 02 01");
+const Bytes kNoticeId = Oid("2B 06 01 05 05 07 02 02");
+Bytes Cps(const std::string& uri) { return Seq({kCpsId, Ia5(uri)}); }
+// UserNotice ::= SEQUENCE { noticeRef OPTIONAL, explicitText DisplayText OPTIONAL }
+const Bytes kNotice = Seq({kNoticeId, Seq({qvx_support::Tlv(0x0C, Hex("D0 A2 D0 B5 D1 81 D1 82"))})});
+const Bytes kUnknown = Seq({Oid("2A 03 04"), Hex("02 01 05")});
+Bytes Policy(std::initializer_list<Bytes> qualifiers) {
+  if (qualifiers.size() == 0) return Seq({kPolicyOid});
+  return Seq({kPolicyOid, Seq(qualifiers)});
+}
+
+// Every CPS URI of the policy at index, read with the two calls a host makes; checks the
+// measured length, that nothing is written past the text, and E_NOT_FOUND after the last.
+std::vector<std::string> CpsUris(ICertificatePolicies* p, int32_t index) {
+  std::vector<std::string> out;
+  for (int32_t n = 0;; ++n) {
+    uint32_t length = 0;
+    uint32_t rc = p->GetCpsUri(index, n, nullptr, &length);
+    if (rc == E_NOT_FOUND) break;
+    EXPECT_EQ(E_OK, rc) << n;
+    if (rc != E_OK) break;
+    std::string text(length + 4, '\x7F');
+    uint32_t again = 0;
+    EXPECT_EQ(E_OK, p->GetCpsUri(index, n, &text[0], &again));
+    EXPECT_EQ(length, again);
+    size_t size = std::strlen(text.c_str());
+    EXPECT_EQ(length, size + 2) << "the text length plus 2, as GetPolicy";
+    EXPECT_EQ(std::string(4 + 1, '\x7F'), text.substr(size + 1)) << "written past the terminator";
+    out.push_back(text.substr(0, size));
+  }
+  return out;
+}
+
+TEST_F(PolicyValues, QualifiersRoundTripAndCpsUrisReadBack) {
+  using Uris = std::vector<std::string>;
   struct Case {
-    const char* der;
-    uint32_t code;
-  } refused[] = {
-      // A CPS qualifier after the policy identifier.
-      {"30 29 30 27 06 09 2A 86 24 02 01 01 01 02 02 30 1A 30 18 06 08 2B 06 01 05 05 07 02 01 16 0C "
-       "68 74 74 70 73 3A 2F 2F 63 70 73 2F",
-       E_BAD_VALUE},
-      {"30 00", E_SIZE_CONSTRAINT},
-      {"30 02 30 00", E_BAD_VALUE},
+    const char* what;
+    Bytes der;
+    std::vector<Uris> uris;  // per policy
+  } cases[] = {
+      {"no qualifiers", Seq({Policy({})}), {{}}},
+      {"a CPS pointer", Seq({Policy({Cps("https://cps/")})}), {{"https://cps/"}}},
+      {"a user notice", Seq({Policy({kNotice})}), {{}}},
+      {"an unknown qualifier", Seq({Policy({kUnknown})}), {{}}},
+      {"a notice, then a CPS pointer", Seq({Policy({kNotice, Cps("https://a/")})}), {{"https://a/"}}},
+      {"two CPS pointers around an unknown qualifier",
+       Seq({Policy({Cps("https://a/"), kUnknown, Cps("http://b.example/cps")})}),
+       {{"https://a/", "http://b.example/cps"}}},
+      {"an empty URI", Seq({Policy({Cps("")})}), {{""}}},
+      {"a policy without, then one with", Seq({Policy({}), Policy({Cps("https://c/")})}), {{}, {"https://c/"}}},
   };
-  for (const Case& c : refused) EXPECT_EQ(c.code, DecodeHex(e.get(), c.der)) << c.der;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<IElement> e(New<CertificatePolicies>());
+    Bytes der = c.der;
+    uint32_t consumed = 0;
+    ASSERT_EQ(E_OK, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+    EXPECT_EQ(der.size(), consumed);
+    EXPECT_EQ(ToHex(der), EncodedHex(e.get())) << "re-encoded as read";
+    Ref<ICertificatePolicies> p = Query<ICertificatePolicies>(e.get(), IID_CERTIFICATE_POLICIES);
+    int32_t count = 0;
+    ASSERT_EQ(E_OK, p->GetCount(&count));
+    ASSERT_EQ(static_cast<int32_t>(c.uris.size()), count);
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ("1.2.804.2.1.1.1.2.2", PolicyAt(p.get(), i));
+      EXPECT_EQ(c.uris[i], CpsUris(p.get(), i)) << "policy " << i;
+    }
+  }
+}
+
+TEST_F(PolicyValues, QualifierRefusals) {
+  const Bytes cpsUtf8 = Seq({kCpsId, qvx_support::Tlv(0x0C, Hex("61 62"))});
+  struct Decode {
+    const char* what;
+    Bytes der;
+    uint32_t code;
+  } decodes[] = {
+      {"an empty qualifier list", Seq({Seq({kPolicyOid, Hex("30 00")})}), E_BAD_VALUE},
+      {"a qualifier without its value", Seq({Policy({Seq({kCpsId})})}), E_BAD_VALUE},
+      {"a qualifier with a third component", Seq({Policy({Seq({kCpsId, Ia5("a"), Ia5("b")})})}), E_BAD_VALUE},
+      {"a qualifier identifier that is no OID", Seq({Policy({Seq({Hex("02 01 01"), Ia5("a")})})}), E_BAD_VALUE},
+      {"qualifiers in a SET", Seq({Seq({kPolicyOid, qvx_support::Tlv(0x31, Cps("a"))})}), E_BAD_VALUE},
+      {"a qualifier that is no SEQUENCE", Seq({Policy({Ia5("https://cps/")})}), E_BAD_VALUE},
+      {"octets after the qualifiers", Seq({qvx_support::Tlv(0x30, qvx_support::Cat({kPolicyOid, Seq({Cps("a")}),
+                                                                                     Hex("05 00")}))}),
+       E_BAD_VALUE},
+      {"a qualifier value longer than its SEQUENCE",
+       Seq({Seq({kPolicyOid, Hex("30 0F 30 0D"), kCpsId, Hex("16 05 61")})}), E_BAD_VALUE},
+  };
+  for (const Decode& c : decodes) {
+    SCOPED_TRACE(c.what);
+    Ref<IElement> e(New<CertificatePolicies>());
+    Bytes der = c.der;
+    uint32_t consumed = 0;
+    EXPECT_EQ(c.code, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  }
+  // CPS qualifiers whose value decodes as kept octets but is no usable IA5String.
+  struct Read {
+    const char* what;
+    Bytes qualifier;
+  } reads[] = {
+      {"a UTF8String", cpsUtf8},
+      {"an octet above 0x7F", Seq({kCpsId, qvx_support::Tlv(0x16, Hex("61 80"))})},
+      {"a NUL octet", Seq({kCpsId, qvx_support::Tlv(0x16, Hex("61 00 62"))})},
+      {"a constructed IA5String", Seq({kCpsId, qvx_support::Tlv(0x36, Ia5("a"))})},
+  };
+  for (const Read& c : reads) {
+    SCOPED_TRACE(c.what);
+    Ref<IElement> e(New<CertificatePolicies>());
+    Bytes der = Seq({Policy({Cps("https://first/"), c.qualifier})});
+    uint32_t consumed = 0;
+    ASSERT_EQ(E_OK, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+    EXPECT_EQ(ToHex(der), EncodedHex(e.get()));
+    Ref<ICertificatePolicies> p = Query<ICertificatePolicies>(e.get(), IID_CERTIFICATE_POLICIES);
+    char text[64];
+    std::memset(text, 0x7F, sizeof text);
+    uint32_t length = 99;
+    EXPECT_EQ(E_BAD_VALUE, p->GetCpsUri(0, 1, text, &length));
+    EXPECT_EQ(99u, length) << "untouched on failure";
+    EXPECT_EQ(0x7F, text[0]);
+    EXPECT_EQ(E_OK, p->GetCpsUri(0, 0, text, &length)) << "the qualifier before it still reads";
+    EXPECT_STREQ("https://first/", text);
+  }
+  // Bad arguments.
+  Ref<IElement> e(New<CertificatePolicies>());
+  Bytes der = Seq({Policy({Cps("https://cps/")})});
+  uint32_t consumed = 0;
+  ASSERT_EQ(E_OK, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  Ref<ICertificatePolicies> p = Query<ICertificatePolicies>(e.get(), IID_CERTIFICATE_POLICIES);
+  uint32_t length = 0;
+  EXPECT_EQ(E_INVALID_ARG, p->GetCpsUri(-1, 0, nullptr, &length));
+  EXPECT_EQ(E_INVALID_ARG, p->GetCpsUri(1, 0, nullptr, &length));
+  EXPECT_EQ(E_INVALID_ARG, p->GetCpsUri(0, -1, nullptr, &length));
+  EXPECT_EQ(E_INVALID_ARG, p->GetCpsUri(0, 0, nullptr, nullptr));
+  EXPECT_EQ(E_NOT_FOUND, p->GetCpsUri(0, 1, nullptr, &length));
+}
+
+TEST_F(PolicyValues, NewPoliciesCarryNoQualifiers) {
+  // A policy added to a decoded list encodes as it always did, next to the kept qualifiers.
+  Ref<IElement> e(New<CertificatePolicies>());
+  Bytes der = Seq({Policy({Cps("https://cps/")})});
+  uint32_t consumed = 0;
+  ASSERT_EQ(E_OK, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  Ref<ICertificatePolicies> p = Query<ICertificatePolicies>(e.get(), IID_CERTIFICATE_POLICIES);
+  ASSERT_EQ(E_OK, p->AddPolicy("1.2.804.2.1.1.1.2.2"));
+  EXPECT_EQ(ToHex(Seq({Policy({Cps("https://cps/")}), Policy({})})), EncodedHex(e.get()));
+  uint32_t length = 0;
+  EXPECT_EQ(E_NOT_FOUND, p->GetCpsUri(1, 0, nullptr, &length));
+  ASSERT_EQ(E_OK, p->RemovePolicy(0));
+  EXPECT_EQ(Der(kCzoPolicy), EncodedHex(e.get()));
+
+  // A policy decoded again without qualifiers drops the ones it read before.
+  Ref<IElement> policy(New<PolicyInformation>());
+  Bytes with = Policy({Cps("https://cps/")});
+  ASSERT_EQ(E_OK, policy->Decode(with.data(), static_cast<uint32_t>(with.size()), &consumed));
+  EXPECT_EQ(ToHex(with), EncodedHex(policy.get()));
+  Bytes without = Policy({});
+  ASSERT_EQ(E_OK, policy->Decode(without.data(), static_cast<uint32_t>(without.size()), &consumed));
+  EXPECT_EQ(ToHex(without), EncodedHex(policy.get()));
 }
 
 TEST_F(PolicyValues, PolicyInformationKeepsItsValueOnRefusal) {
