@@ -2,8 +2,9 @@
 //
 // Every benchmark is named "<operation>/<case>/<side>" with side "qvx" or "openssl" and
 // reports, besides its time, the heap allocations and the peak heap growth of one operation
-// (counters allocs and peak_bytes) and the number of items of its input (items). scripts/bench
-// pairs the two sides of each operation into one table.
+// (counters allocs and peak_bytes), the number of items it works through (items) and whether
+// its figures are read per item (growth: always so when items > 1). scripts/bench pairs the
+// two sides of each operation into one table.
 //
 // --qvx_smoke runs one iteration of each benchmark on the small inputs only and exits non-zero
 // when an operation failed.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "alloc_hook.h"
+#include "crl_input.h"
 #include "der.h"
 #include "quorvex/quorvex.h"
 
@@ -55,7 +57,7 @@ class Op {
 
 using OpFactory = std::function<std::unique_ptr<Op>()>;
 
-void RunBenchmark(benchmark::State& state, const OpFactory& factory, size_t items) {
+void RunBenchmark(benchmark::State& state, const OpFactory& factory, size_t items, bool growth) {
   std::unique_ptr<Op> op = factory();
   if (!op->unavailable.empty()) {
     state.SkipWithError(("unavailable: " + op->unavailable).c_str());
@@ -76,11 +78,13 @@ void RunBenchmark(benchmark::State& state, const OpFactory& factory, size_t item
   state.counters["allocs"] = static_cast<double>(after.allocations - before.allocations);
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["items"] = static_cast<double>(items);
+  state.counters["growth"] = growth || items > 1 ? 1 : 0;
 }
 
-void Register(const std::string& name, OpFactory factory, size_t items) {
-  auto* b = benchmark::RegisterBenchmark(name.c_str(), [factory, items](benchmark::State& state) {
-    RunBenchmark(state, factory, items);
+// growth marks a row of a size series even when it works through a single item.
+void Register(const std::string& name, OpFactory factory, size_t items, bool growth = false) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), [factory, items, growth](benchmark::State& state) {
+    RunBenchmark(state, factory, items, growth);
   });
   b->Unit(benchmark::kMicrosecond);
   if (gSmoke) b->Iterations(1);
@@ -216,6 +220,70 @@ class QvxCertificate : public Op {
   std::u16string text_;
 };
 
+Ref<ICertificateListDocument> NewList() {
+  return CreateOrNull<ICertificateListDocument>(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT);
+}
+
+// 20 octets as FindRevokedIndex compares them: the serial's content octets, sign-extended.
+Bytes Serial20(const Bytes& serial) {
+  Bytes out(SERIAL_NUMBER_SIZE, (serial[0] & 0x80) ? 0xFF : 0x00);
+  std::copy(serial.begin(), serial.end(), out.end() - serial.size());
+  return out;
+}
+
+// The revocation list operations: decode (create and SetEncoded), encode (GetEncoded of a
+// decoded document, compared with the input) and FindRevokedIndex of one serial, which is
+// expected at index `expected` (-1: absent).
+class QvxList : public Op {
+ public:
+  enum Kind { kDecode, kEncode, kFind };
+  QvxList(Kind kind, const Bytes* input, size_t entries, const Bytes& serial = {}, int32_t expected = -1)
+      : kind_(kind), input_(input), expected_(expected) {
+    document_ = NewList();
+    if (!document_) {
+      unavailable = Unavailable(KEY_CERTIFICATE_LIST_DOCUMENT);
+      return;
+    }
+    Blob blob = BlobOf(*input);
+    int32_t count = -1;
+    if (document_->SetEncoded(&blob) != E_OK || document_->GetRevokedCount(&count) != E_OK ||
+        count != static_cast<int32_t>(entries))
+      failure = "SetEncoded of the generated list";
+    if (!serial.empty()) serial_ = Serial20(serial);
+    if (kind == kDecode) document_.reset();
+  }
+  bool Run() override {
+    switch (kind_) {
+      case kDecode: {
+        Ref<ICertificateListDocument> document = NewList();
+        if (!document) return false;
+        Blob blob = BlobOf(*input_);
+        return document->SetEncoded(&blob) == E_OK;
+      }
+      case kEncode: {
+        Blob out{0, nullptr};
+        if (document_->GetEncoded(&out) != E_OK) return false;
+        bool same = out.length == input_->size() && std::memcmp(out.data, input_->data(), out.length) == 0;
+        gModule->FreeBlob(&out);
+        return same;
+      }
+      case kFind: {
+        int32_t index = -1;
+        uint32_t rc = document_->FindRevokedIndex(serial_.data(), &index);
+        return expected_ < 0 ? rc == E_NOT_FOUND : rc == E_OK && index == expected_;
+      }
+    }
+    return false;
+  }
+
+ private:
+  Kind kind_;
+  const Bytes* input_;
+  int32_t expected_;
+  Bytes serial_;
+  Ref<ICertificateListDocument> document_;
+};
+
 // ---- OpenSSL side -------------------------------------------------------------------------
 
 ASN1_VALUE* OsslDecode(const ASN1_ITEM* item, const Bytes& input) {
@@ -238,8 +306,8 @@ class OsslItemDecode : public Op {
   const Bytes* input_;
 };
 
-// Encodes a value decoded once. A certificate is marked modified first so that i2d encodes
-// its fields instead of copying the octets it kept from the decode.
+// Encodes a value decoded once. A certificate or a list is marked modified first so that i2d
+// encodes its fields instead of copying the octets it kept from the decode.
 class OsslItemEncode : public Op {
  public:
   OsslItemEncode(const ASN1_ITEM* item, const Bytes* input, bool hostBuffer)
@@ -250,6 +318,7 @@ class OsslItemEncode : public Op {
       return;
     }
     if (item == ASN1_ITEM_rptr(X509)) i2d_re_X509_tbs(reinterpret_cast<X509*>(value_), nullptr);
+    if (item == ASN1_ITEM_rptr(X509_CRL)) i2d_re_X509_CRL_tbs(reinterpret_cast<X509_CRL*>(value_), nullptr);
     buffer_.resize(input->size() + 16);
   }
   ~OsslItemEncode() override { ASN1_item_free(value_, item_); }
@@ -316,6 +385,41 @@ class OsslSubject : public Op {
  private:
   X509* certificate_ = nullptr;
   BIO* bio_ = nullptr;
+};
+
+// What a host without an index does to find a serial: a scan over the entries in list order,
+// comparing ASN1_INTEGERs.
+class OsslListFind : public Op {
+ public:
+  OsslListFind(const Bytes* input, const Bytes& serial, int expected) : expected_(expected) {
+    const unsigned char* p = input->data();
+    list_ = d2i_X509_CRL(nullptr, &p, static_cast<long>(input->size()));
+    if (!list_) failure = "d2i_X509_CRL";
+    Bytes der = qvx_bench::Tlv(0x02, serial);
+    p = der.data();
+    serial_ = d2i_ASN1_INTEGER(nullptr, &p, static_cast<long>(der.size()));
+    if (!serial_) failure = "d2i_ASN1_INTEGER";
+  }
+  ~OsslListFind() override {
+    X509_CRL_free(list_);
+    ASN1_INTEGER_free(serial_);
+  }
+  bool Run() override {
+    STACK_OF(X509_REVOKED)* entries = X509_CRL_get_REVOKED(list_);
+    int found = -1;
+    for (int i = 0, n = sk_X509_REVOKED_num(entries); i < n; ++i) {
+      if (ASN1_INTEGER_cmp(X509_REVOKED_get0_serialNumber(sk_X509_REVOKED_value(entries, i)), serial_) == 0) {
+        found = i;
+        break;
+      }
+    }
+    return found == expected_;
+  }
+
+ private:
+  int expected_;
+  X509_CRL* list_ = nullptr;
+  ASN1_INTEGER* serial_ = nullptr;
 };
 
 // ---- Inputs -------------------------------------------------------------------------------
@@ -471,6 +575,37 @@ void RegisterGrowth(const Bytes* baseCertificate) {
   }
 }
 
+// Revocation lists of n entries (crl_input.h), made once per n for every operation and side:
+// decode, encode, and the search for the first, middle and last entry's serial and an absent
+// one. A search row counts as its items the entries it passes over.
+void RegisterRevocationLists() {
+  std::vector<size_t> counts = gSmoke ? std::vector<size_t>{1000} : std::vector<size_t>{1000, 100000, 1000000};
+  const ASN1_ITEM* crl = ASN1_ITEM_rptr(X509_CRL);
+  using K = QvxList;
+  for (size_t n : counts) {
+    std::string suffix = "/" + std::to_string(n);
+    auto input = [n] { return Input("crl", n, qvx_bench::RevocationListOf); };
+    // The OpenSSL decode is d2i_X509_CRL's own item decode.
+    Register("crl.decode" + suffix + "/qvx", [input, n] { return std::unique_ptr<Op>(new K(K::kDecode, input(), n)); }, n);
+    Register("crl.decode" + suffix + "/openssl", [crl, input] { return std::unique_ptr<Op>(new OsslItemDecode(crl, input())); }, n);
+    Register("crl.encode" + suffix + "/qvx", [input, n] { return std::unique_ptr<Op>(new K(K::kEncode, input(), n)); }, n);
+    Register("crl.encode" + suffix + "/openssl", [crl, input] { return std::unique_ptr<Op>(new OsslItemEncode(crl, input(), false)); }, n);
+    struct Target {
+      const char* name;
+      int index;  // -1: absent
+    };
+    const Target targets[] = {{"first", 0}, {"middle", static_cast<int>(n / 2)}, {"last", static_cast<int>(n - 1)}, {"absent", -1}};
+    for (const Target& t : targets) {
+      Bytes serial = t.index < 0 ? qvx_bench::AbsentSerial() : qvx_bench::RevokedSerial(t.index);
+      size_t scanned = t.index < 0 ? n : t.index + 1;
+      int index = t.index;
+      std::string name = std::string("crl.find.") + t.name + suffix;
+      Register(name + "/qvx", [input, n, serial, index] { return std::unique_ptr<Op>(new K(K::kFind, input(), n, serial, index)); }, scanned, true);
+      Register(name + "/openssl", [input, serial, index] { return std::unique_ptr<Op>(new OsslListFind(input(), serial, index)); }, scanned, true);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -497,6 +632,7 @@ int main(int argc, char** argv) {
   }
   RegisterCertificates(certificates);
   RegisterGrowth(&certificates.front().second);
+  RegisterRevocationLists();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

@@ -2,10 +2,11 @@
 
 Benchmarks are named "<operation>/<case>/<side>"; the two sides of one operation and case
 share a row, each side at its fastest repetition. Certificate rows are per certificate plus a total over all of them; growth rows
-(items > 1) are per item.
+(counter growth, or items > 1 in older output) are per item. Notes on the rows of some operations follow the table.
 """
 import json
 import sys
+import textwrap
 
 
 def load(path):
@@ -35,6 +36,7 @@ def load(path):
             "allocs": b.get("allocs", 0.0),
             "peak": b.get("peak_bytes", 0.0),
             "items": b.get("items", 1.0),
+            "growth": bool(b.get("growth", b.get("items", 1.0) > 1)),
         }
     return order, rows
 
@@ -65,13 +67,13 @@ def main():
             reason = q.get("error") or o.get("error") or "missing"
             lines.append((operation, case, "-", "-", "-", "-", "-", "-", reason))
             continue
-        items = q["items"]
-        per = items if items > 1 else 1
-        label = case if items <= 1 else "%s items, per item" % case
-        peak = lambda s: number(s["peak"] / per) + " B" if items > 1 else number(s["peak"]) + " B"
+        items, growth = q["items"], q["growth"]
+        per = items if growth else 1
+        label = "%s items, per item" % case if growth else case
+        peak = lambda s: number(s["peak"] / per) + " B" if growth else number(s["peak"]) + " B"
         lines.append((operation, label, time_text(q["us"] / per), time_text(o["us"] / per), "%.2f" % (q["us"] / o["us"]),
                       number(q["allocs"] / per), number(o["allocs"] / per), peak(q), peak(o)))
-        if items <= 1:
+        if not growth:
             t = totals.setdefault(operation, [0.0, 0.0, 0.0, 0.0, 0])
             t[0] += q["us"]; t[1] += o["us"]; t[2] += q["allocs"]; t[3] += o["allocs"]; t[4] += 1
     for operation, (qt, ot, qa, oa, n) in totals.items():
@@ -88,6 +90,20 @@ def main():
     print("  ".join("-" * w for w in widths))
     for r in lines:
         show(r)
+    shown = [note for prefix, note in NOTES if any(operation.startswith(prefix) for operation, _ in order)]
+    if shown:
+        print()
+        for note in shown:
+            print(textwrap.fill(note, 100))
+
+
+# Printed under the table when one of its operations starts with the prefix.
+NOTES = [
+    ("crl.", "crl: a generated revocation list; \"N items\" is its N entries. crl.find.*: the items are the entries the "
+             "search passes over (first 1, middle N/2+1, last and absent N). crl.encode: OpenSSL's list is marked "
+             "modified (i2d_re_X509_CRL_tbs) so that i2d encodes every field, as the library does, instead of copying "
+             "the octets kept from the decode."),
+]
 
 
 if __name__ == "__main__":
