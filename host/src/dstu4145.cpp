@@ -87,9 +87,14 @@ bool EncodeSignature(const Nat& r, const Nat& s, size_t width, uint8_t* out) {
   return NatToOctets(s, out + width, width) && fits;
 }
 
-void DecodeSignature(const uint8_t* in, size_t width, Nat* r, Nat* s) {
-  if (!NatFromOctets(r, in, width)) NatZero(r);
-  if (!NatFromOctets(s, in + width, width)) NatZero(s);
+bool ReadSignatureValue(const Curve& c, const uint8_t* in, size_t length, Nat* r, Nat* s) {
+  NatZero(r);
+  NatZero(s);
+  if (length == 0 || length % 2 != 0 || length > kMaxSignatureOctets) return false;
+  const size_t width = length / 2;
+  if (8 * width < static_cast<size_t>(c.orderBits)) return false;
+  // A half too long for the integers here holds a value above n.
+  return NatFromOctets(r, in, width) && NatFromOctets(s, in + width, width) && InRange(c, *r) && InRange(c, *s);
 }
 
 }  // namespace detail

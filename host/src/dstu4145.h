@@ -23,9 +23,15 @@ bool Verify(const Curve& curve, const Point& q, const Fe& h, const Nat& r, const
 // Q = -d * G for 0 < d < n.
 void PublicFromPrivate(const Curve& curve, const Nat& d, Point* q);
 
+// The longest signature value: the library's signature buffer, 2 x 76 octets.
+constexpr size_t kMaxSignatureOctets = 152;
+
 // r then s, each little-endian in width octets; false if either does not fit.
 bool EncodeSignature(const Nat& r, const Nat& s, size_t width, uint8_t* out);
-void DecodeSignature(const uint8_t* in, size_t width, Nat* r, Nat* s);
+// A signature value of a known length: r then s, little-endian, each half of the value.
+// False unless the length is even and at most 152 octets, a half can hold n's bit length
+// (the signature length is at least twice n's), and 0 < r, s < n. Nothing is read past length.
+bool ReadSignatureValue(const Curve& curve, const uint8_t* in, size_t length, Nat* r, Nat* s);
 
 }  // namespace detail
 }  // namespace qvx_host

@@ -2,6 +2,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -201,9 +202,20 @@ struct Host::Object final : public qvx::HostServices {
     return rc;
   }
 
-  // The public point is the public record when one is given, else the key record's own.
   uint32_t QVX_CALL Verify(const uint8_t* digest, const uint8_t* domain, const uint8_t* key,
                            const uint8_t* publicRecord, const uint8_t* signature) override {
+    uint32_t rc = VerifyRecords(digest, domain, key, publicRecord, signature);
+    verifyAnswer.store(rc);
+    verifyCalls.fetch_add(1);
+    return rc;
+  }
+
+  // The public point is the public record when one is given, else the key record's own.
+  // The library hands the signature zero-filled to 152 octets and keeps its length to itself,
+  // so the value is the 2 * ceil(L / 8) octets the key record's L describes, and a non-zero
+  // octet after them (a longer value than the key's layout) refuses it.
+  uint32_t VerifyRecords(const uint8_t* digest, const uint8_t* domain, const uint8_t* key,
+                         const uint8_t* publicRecord, const uint8_t* signature) {
     if (!digest || !domain || !key || !signature) return qvx::E_INVALID_ARG;
     const Curve* curve = ReadDomain(domain);
     KeyFields fields;
@@ -219,8 +231,11 @@ struct Host::Object final : public qvx::HostServices {
     } else {
       return qvx::E_INVALID_ARG;
     }
+    for (size_t i = 2 * width; i < qvx::SIGNATURE_BUFFER_SIZE; ++i) {
+      if (signature[i] != 0) return qvx::E_BAD_VALUE;
+    }
     Nat r, s;
-    DecodeSignature(signature, width, &r, &s);
+    if (!ReadSignatureValue(*curve, signature, 2 * width, &r, &s)) return qvx::E_BAD_VALUE;
     Fe h;
     HashToField(*curve, digest, qvx::DIGEST_SIZE, &h);
     return detail::Verify(*curve, q, h, r, s) ? qvx::E_OK : qvx::E_BAD_VALUE;
@@ -241,6 +256,8 @@ struct Host::Object final : public qvx::HostServices {
   void* reserved[42] = {};
   CurveView view;
   DigestStreams streams;
+  std::atomic<uint32_t> verifyCalls{0};
+  std::atomic<uint32_t> verifyAnswer{0};
 };
 
 void Host::Object::CheckLayout() {
@@ -256,5 +273,12 @@ Host::Host() : object_(new Object()) {}
 Host::~Host() { delete object_; }
 
 qvx::HostServices* Host::services() const { return object_; }
+
+Host::VerifyRecord Host::verifications() const {
+  VerifyRecord record;
+  record.lastAnswer = object_->verifyAnswer.load();
+  record.calls = object_->verifyCalls.load();
+  return record;
+}
 
 }  // namespace qvx_host

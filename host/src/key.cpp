@@ -57,9 +57,15 @@ SigningKey::State* NewState(const CurveChoice& choice, const KeyOptions& options
   if (*rc != qvx::E_OK) return nullptr;
   memcpy(state->digestParameters, options.digestParameters ? options.digestParameters : kDke1Working,
          qvx::PARAMETERS_SIZE);
-  state->bitLength = static_cast<uint32_t>(options.width == SignatureWidth::kFieldBits
-                                               ? state->ref.curve->field.degree()
-                                               : state->ref.curve->orderBits);
+  const Curve& c = *state->ref.curve;
+  state->bitLength = static_cast<uint32_t>(options.width == SignatureWidth::kFieldBits ? c.field.degree() : c.orderBits);
+  if (options.bitLength != 0) {
+    if (options.bitLength < static_cast<uint32_t>(c.orderBits) || options.bitLength > 8 * kMaxSignatureOctets / 2) {
+      *rc = qvx::E_INVALID_ARG;
+      return nullptr;
+    }
+    state->bitLength = options.bitLength;
+  }
   return state.release();
 }
 
@@ -136,6 +142,27 @@ uint32_t SigningKey::GetPublicRecord(uint8_t* out) const {
   memset(out, 0, qvx::PUBLIC_RECORD_SIZE);
   memcpy(out, state_->point, static_cast<size_t>(state_->ref.curve->field.octets()));
   return qvx::E_OK;
+}
+
+uint32_t SigningKey::CheckSignatureValue(const uint8_t* signature, size_t length, size_t* componentOctets) const {
+  if (!signature && length != 0) return qvx::E_INVALID_ARG;
+  Nat r, s;
+  if (!ReadSignatureValue(*state_->ref.curve, signature, length, &r, &s)) return qvx::E_BAD_VALUE;
+  if (componentOctets) *componentOctets = length / 2;
+  return qvx::E_OK;
+}
+
+uint32_t SigningKey::VerifyDigest(const uint8_t* digest, const uint8_t* signature, size_t length) const {
+  if (!digest || (!signature && length != 0)) return qvx::E_INVALID_ARG;
+  const Curve& c = *state_->ref.curve;
+  Nat r, s;
+  Point q;
+  if (!ReadSignatureValue(c, signature, length, &r, &s) || !Decompress(c, state_->point, sizeof state_->point, &q)) {
+    return qvx::E_BAD_VALUE;
+  }
+  Fe h;
+  HashToField(c, digest, qvx::DIGEST_SIZE, &h);
+  return detail::Verify(c, q, h, r, s) ? qvx::E_OK : qvx::E_BAD_VALUE;
 }
 
 uint32_t QVX_CALL SigningKey::AddRef() { return 1; }

@@ -205,6 +205,46 @@ TEST_F(HostTest, SignatureWidthFollowsTheKeyRecord) {
   EXPECT_NE(qvx::E_OK, services_->Verify(digest.data(), domain, narrowKey, nullptr, signature.data()));
 }
 
+// The host keeps what Verify answered, since the library reports every refusal alike.
+TEST_F(HostTest, VerificationsAreRecorded) {
+  auto key = KeyOn257();
+  ASSERT_TRUE(key);
+  uint8_t domain[100], keyRecord[156], hash[64];
+  ASSERT_EQ(qvx::E_OK, key->GetKeyRecords(domain, keyRecord, hash));
+  Bytes digest(32, 7), signature(152);
+  ASSERT_EQ(qvx::E_OK, services_->Sign(digest.data(), domain, keyRecord, nullptr, signature.data()));
+  EXPECT_EQ(0u, host_.verifications().calls);
+
+  Bytes changed = signature;
+  changed[5] ^= 0x20;
+  uint8_t foreign[100];
+  memcpy(foreign, domain, 100);
+  foreign[0] = 'X';
+  struct Step {
+    const char* what;
+    const uint8_t* domain;
+    const uint8_t* signature;
+    uint32_t answer;
+  };
+  const Step steps[] = {
+      {"valid", domain, signature.data(), qvx::E_OK},
+      {"changed octet", domain, changed.data(), qvx::E_BAD_VALUE},
+      {"foreign domain record", foreign, signature.data(), qvx::E_INVALID_ARG},
+      {"no signature", domain, nullptr, qvx::E_INVALID_ARG},
+      {"valid again", domain, signature.data(), qvx::E_OK},
+  };
+  uint32_t calls = 0;
+  for (const Step& t : steps) {
+    SCOPED_TRACE(t.what);
+    EXPECT_EQ(t.answer, services_->Verify(digest.data(), t.domain, keyRecord, nullptr, t.signature));
+    qvx_host::Host::VerifyRecord record = host_.verifications();
+    EXPECT_EQ(++calls, record.calls);
+    EXPECT_EQ(t.answer, record.lastAnswer);
+  }
+  qvx_host::Host other;
+  EXPECT_EQ(0u, other.verifications().calls) << "each host keeps its own";
+}
+
 TEST_F(HostTest, KeysRefusedWithReason) {
   const Curve& c = *qvx_host::detail::NamedCurve(6);
   Bytes n = NatOctets(c.n, 32), zero(32, 0), d = n;

@@ -165,6 +165,139 @@ TEST_F(SignatureTest, RealMessageEndToEnd) {
   EXPECT_NE(qvx::E_OK, services_->Verify(digest.data(), domain, keyRecord, publicRecord, signature.data()));
 }
 
+// The real message's key, digest and signature, the way RealMessageEndToEnd reaches them.
+struct RealMessage {
+  CurveRecords records;
+  uint8_t dke[64];
+  Bytes point, digest, signature;
+
+  bool Load(const Json& e) {
+    Bytes dkeWire;
+    if (!RecordsFromParametersDer(Hex(e.find("curve")->text("algorithm_parameters_der_octets")), &records, &dkeWire) ||
+        dkeWire.size() != 64) {
+      return false;
+    }
+    BoxToWorking(BoxFromWire(dkeWire.data()), dke);
+    point = Hex(e.text("public_key_octet_string_le"));
+    digest = Hex(e.text("digest_octets"));
+    signature = Hex(e.text("signature_octet_string"));
+    return true;
+  }
+  std::unique_ptr<qvx_host::SigningKey> Key(uint32_t bitLength = 0, uint32_t* rc = nullptr) const {
+    qvx_host::KeyOptions options;
+    options.digestParameters = dke;
+    options.bitLength = bitLength;
+    return qvx_host::SigningKey::FromPublic(qvx_host::CurveChoice::Explicit(records.params, records.pointAndOrder),
+                                            point.data(), point.size(), options, rc);
+  }
+};
+
+// A signature value with its length verifies only as r and s of equal halves, each below n
+// and wide enough for n, with nothing after them. The key record whose L is 8 times the half
+// makes the slot read the same layout; without a length the slot refuses octets past L.
+TEST_F(SignatureTest, SignatureValueLayouts) {
+  const Json* e = FindById("dstu4145_signatures", "uapki-cms-257");
+  ASSERT_NE(nullptr, e);
+  RealMessage m;
+  ASSERT_TRUE(m.Load(*e));
+  auto key = m.Key();
+  ASSERT_TRUE(key);
+  const Bytes& rs = m.signature;
+  ASSERT_EQ(64u, rs.size());
+  Bytes r(rs.begin(), rs.begin() + 32), s(rs.begin() + 32, rs.end());
+  const Curve& c = *qvx_host::detail::NamedCurve(6);  // the same curve, for its n
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  auto widened = [](const Bytes& half, size_t width) {
+    Bytes out = half;
+    out.resize(width, 0);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Bytes value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"as stored, 2 x 32", rs, true},
+      {"2 x 33, as m-wide halves are written", join({widened(r, 33), widened(s, 33)}), true},
+      {"2 x 76, the widest", join({widened(r, 76), widened(s, 76)}), true},
+      {"two junk octets appended", join({rs, Hex("abcd")}), false},
+      {"two zero octets appended", join({rs, Bytes(2, 0)}), false},
+      {"forty zero octets appended", join({rs, Bytes(40, 0)}), false},
+      {"one zero octet appended", join({rs, Bytes(1, 0)}), false},
+      {"last octet cut", Bytes(rs.begin(), rs.end() - 1), false},
+      {"2 x 31, halves narrower than n", join({Bytes(r.begin(), r.end() - 1), Bytes(s.begin(), s.end() - 1)}), false},
+      {"2 x 77, past the buffer", join({widened(r, 77), widened(s, 77)}), false},
+      {"empty", Bytes(), false},
+      {"r = 0", join({Bytes(32, 0), s}), false},
+      {"s = 0", join({r, Bytes(32, 0)}), false},
+      {"r = n", join({NatOctets(c.n, 32), s}), false},
+      {"s = n", join({r, NatOctets(c.n, 32)}), false},
+      {"r and s swapped", join({s, r}), false},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    const uint8_t* value = t.value.empty() ? nullptr : t.value.data();
+    EXPECT_EQ(t.valid ? qvx::E_OK : qvx::E_BAD_VALUE, key->VerifyDigest(m.digest.data(), value, t.value.size()));
+    size_t half = 0;
+    uint32_t layout = key->CheckSignatureValue(value, t.value.size(), &half);
+    if (t.valid) {
+      ASSERT_EQ(qvx::E_OK, layout);
+      EXPECT_EQ(t.value.size() / 2, half);
+    }
+    if (layout != qvx::E_OK) continue;
+    // The layout is readable: through the slot with a key record of that width too.
+    uint32_t rc = 0;
+    auto sized = m.Key(static_cast<uint32_t>(8 * half), &rc);
+    ASSERT_TRUE(sized) << rc;
+    uint8_t domain[100], keyRecord[156], hash[64], publicRecord[76];
+    ASSERT_EQ(qvx::E_OK, sized->GetKeyRecords(domain, keyRecord, hash));
+    ASSERT_EQ(qvx::E_OK, sized->GetPublicRecord(publicRecord));
+    Bytes buffer = t.value;
+    buffer.resize(152, 0);
+    EXPECT_EQ(t.valid ? qvx::E_OK : qvx::E_BAD_VALUE,
+              services_->Verify(m.digest.data(), domain, keyRecord, publicRecord, buffer.data()));
+  }
+
+  // Without a length the slot takes the key record's 2 x 32 octets, and refuses a value that
+  // goes on after them, however its first 64 octets read.
+  uint8_t domain[100], keyRecord[156], hash[64];
+  ASSERT_EQ(qvx::E_OK, key->GetKeyRecords(domain, keyRecord, hash));
+  for (const Bytes& longer : {join({rs, Hex("abcd")}), join({widened(r, 33), widened(s, 33)}), join({rs, Bytes(87, 0), Hex("01")})}) {
+    Bytes buffer = longer;
+    buffer.resize(152, 0);
+    EXPECT_EQ(qvx::E_BAD_VALUE, services_->Verify(m.digest.data(), domain, keyRecord, nullptr, buffer.data()));
+  }
+  EXPECT_EQ(qvx::E_INVALID_ARG, key->CheckSignatureValue(nullptr, 64));
+}
+
+// A key's L set outright must hold n's bit length and fit the signature buffer.
+TEST_F(SignatureTest, KeyBitLengthSetOutright) {
+  const Json* e = FindById("dstu4145_signatures", "uapki-cms-257");
+  ASSERT_NE(nullptr, e);
+  RealMessage m;
+  ASSERT_TRUE(m.Load(*e));
+  for (uint32_t bits : {256u, 264u, 608u}) {
+    uint32_t rc = 0;
+    auto key = m.Key(bits, &rc);
+    ASSERT_TRUE(key) << bits << " " << rc;
+    uint8_t domain[100], keyRecord[156], hash[64];
+    ASSERT_EQ(qvx::E_OK, key->GetKeyRecords(domain, keyRecord, hash));
+    uint32_t stored = 0;
+    memcpy(&stored, keyRecord + qvx_host::kKeyBitLengthOffset, 4);
+    EXPECT_EQ(bits, stored);
+  }
+  for (uint32_t bits : {1u, 255u, 609u}) {
+    uint32_t rc = 0;
+    EXPECT_FALSE(m.Key(bits, &rc)) << bits;
+    EXPECT_EQ(qvx::E_INVALID_ARG, rc) << bits;
+  }
+}
+
 // Signing with a fresh k through the slot, for the vectors' private keys on a named curve
 // and on an explicit one: each signature verifies, and two signatures differ.
 TEST_F(SignatureTest, SignSlotWithPrivateKeys) {

@@ -28,6 +28,18 @@ class Host {
   // Valid until the Host is destroyed; pass it to IModule::SetHostServices.
   qvx::HostServices* services() const;
 
+  // What Verify has answered through services(): the number of calls and the last answer.
+  // E_OK is a valid signature; E_BAD_VALUE a signature that does not verify or is not laid out
+  // as the key record says; E_INVALID_ARG arguments or records this host cannot use. The
+  // library reports every refusal as E_HOST_FAILED: this tells a bad signature from a host
+  // that failed, and a verification the library never asked for (calls unchanged). The two
+  // numbers are read apart, so they pair up only while one thread uses the host.
+  struct VerifyRecord {
+    uint32_t calls = 0;
+    uint32_t lastAnswer = 0;
+  };
+  VerifyRecord verifications() const;
+
  private:
   struct Object;
   Object* object_;
@@ -59,6 +71,10 @@ struct KeyOptions {
   // selects the Ukrainian default box, DKE 1.
   const uint8_t* digestParameters = nullptr;
   SignatureWidth width = SignatureWidth::kOrderBits;
+  // Non-zero: L itself, overriding width, for verifying a signature of a layout read from a
+  // document (8 times the octets of each half). At least n's bit length and at most 608, else
+  // the key is refused with E_INVALID_ARG.
+  uint32_t bitLength = 0;
 };
 
 // A caller's key for signing (private) or verification (public). The library never adds or
@@ -80,6 +96,16 @@ class SigningKey final : public qvx::ISigningKey {
 
   // The 76-octet public record of this key.
   uint32_t GetPublicRecord(uint8_t* out) const;
+
+  // A signature value as a document stores it, given with its length: r then s, little-endian,
+  // each in length / 2 octets. E_OK when the length is even and at most 152 octets, a half can
+  // hold n's bit length, and r and s are non-zero and below n; E_BAD_VALUE for any other value,
+  // E_INVALID_ARG for a null one with a length. *componentOctets (optional) gets length / 2, so
+  // that a key with KeyOptions::bitLength = 8 * it hands the library the matching key record.
+  uint32_t CheckSignatureValue(const uint8_t* signature, size_t length, size_t* componentOctets = nullptr) const;
+  // Verifies such a value over a 32-octet digest with this key's public point: E_OK when it
+  // verifies, E_BAD_VALUE when its layout is refused as above or it does not verify.
+  uint32_t VerifyDigest(const uint8_t* digest, const uint8_t* signature, size_t length) const;
 
   uint32_t QVX_CALL AddRef() override;
   uint32_t QVX_CALL Release() override;
