@@ -128,22 +128,7 @@ int Verify(const std::string& path, const std::string& issuerPath) {
       return 1;
     }
   }
-  ICertificateDocument* issuer = static_cast<ICertificateDocument*>(selfSigned ? doc.get() : issuerDoc.get());
-  IssuerKey key;
-  std::string step;
-  uint32_t rc = ReadIssuerKey(issuer, &key, &step);
-  if (rc != E_OK) {
-    std::fprintf(stderr, "%s: %s: %s\n", selfSigned ? path.c_str() : issuerPath.c_str(), step.c_str(),
-                 ResultText(rc).c_str());
-    return 1;
-  }
-  rc = kind->verify(doc.get(), key.publicRecord, key.key.get());
-  std::printf("%s: %s signature %s\n", path.c_str(), kind->name, rc == E_OK ? "valid" : "INVALID");
-  std::printf("  signed by   %s\n", selfSigned ? "itself (self-signed)" : issuerPath.c_str());
-  std::printf("  issuer key  DSTU 4145, %s\n", key.curve.c_str());
-  std::printf("  checked     GOST 34.311-95 digest of the to-be-signed octets, DSTU 4145 signature\n");
-  if (rc != E_OK) std::printf("  result      %s\n", ResultText(rc).c_str());
-  return rc == E_OK ? 0 : 1;
+  return VerifyDocument(host, path, *kind, doc.get(), issuerPath, selfSigned ? nullptr : issuerDoc.get());
 }
 
 }  // namespace qvxtool

@@ -5,6 +5,7 @@
 #include "inspect.h"
 #include "names.h"
 #include "text.h"
+#include "verify.h"
 
 using namespace qvx;
 
@@ -348,7 +349,12 @@ void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out)
       key.Add("curve", "Curve", "explicit, unreadable");
     }
   }
-  key.Add("dke", "Substitution box", Hex(dke, 8, 0) + "...");
+  // The box as the file holds it (wire form); the library's reads give its working form.
+  uint8_t wire[SBOX_SIZE] = {};
+  std::string boxName = BoxName(dke);
+  key.Add("dke", "Substitution box",
+          CarriedBox(params.get(), wire) ? Hex(wire, 8, 0) + "..." + (boxName.empty() ? "" : " (" + boxName + ")")
+                                         : "none carried (DKE 1 applies)");
 }
 
 }  // namespace

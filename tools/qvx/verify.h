@@ -1,10 +1,12 @@
-// Checking a certificate's signature with the reference host and the issuer's public key.
+// Checking a certificate's or a list's signature with the reference host and the issuer's
+// public key.
 #ifndef QVX_TOOL_VERIFY_H
 #define QVX_TOOL_VERIFY_H
 
 #include <memory>
 #include <string>
 
+#include "inspect.h"
 #include "quorvex/quorvex.h"
 #include "qvx_host/reference_host.h"
 #include "session.h"
@@ -16,12 +18,29 @@ namespace qvxtool {
 struct IssuerKey {
   std::unique_ptr<qvx_host::SigningKey> key;
   uint8_t publicRecord[qvx::PUBLIC_RECORD_SIZE] = {};
-  std::string curve;  // what was found, for the report
+  std::string curve;  // the curve and the box used, for the report
 };
 
-// E_OK with the key filled, or the code of the step that failed (and *step naming it).
-uint32_t ReadIssuerKey(qvx::ICertificateDocument* issuer, IssuerKey* out, std::string* step);
+// E_OK with the key filled, or the code of the step that failed (and *step naming it). The
+// digests use the box the parameters carry, or DKE 1 when they carry none. signatureBits is
+// the key record's L (0: the bit length of n).
+uint32_t ReadIssuerKey(qvx::ICertificateDocument* issuer, IssuerKey* out, std::string* step,
+                       uint32_t signatureBits = 0);
 
+// Whether the parameters carry a substitution box (dke), read from their encoding, since the
+// library hands out its own default box when they carry none; *wire gets the 64 octets as the
+// file holds them.
+bool CarriedBox(qvx::IDstu4145Params* params, uint8_t wire[qvx::SBOX_SIZE]);
+
+// "DKE 1" or "GOST R 34.11-94 test box" for those boxes in the library's working form, else
+// an empty text.
+std::string BoxName(const uint8_t working[qvx::SBOX_SIZE]);
+
+// qvx verify once the files are read: document (of kind) checked with the key of issuer, or
+// with its own key when issuer is null, which needs a certificate that names itself as its
+// issuer. Prints the report and returns the exit status.
+int VerifyDocument(const qvx_host::Host& host, const std::string& path, const DocumentKind& kind,
+                   qvx::IUnknown* document, const std::string& issuerPath, qvx::IUnknown* issuer);
 
 }  // namespace qvxtool
 
