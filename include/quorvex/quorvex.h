@@ -15,6 +15,9 @@
 #include "quorvex/x509.h"
 #include "quorvex/national.h"
 #include "quorvex/documents.h"
+#include "quorvex/request.h"
+#include "quorvex/private_key.h"
+#include "quorvex/certificate_record.h"
 #include "quorvex/status_info.h"
 #include "quorvex/values.h"
 

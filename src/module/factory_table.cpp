@@ -3,6 +3,9 @@
 
 #include "documents/certificate_document.h"
 #include "documents/certificate_list_document.h"
+#include "documents/certification_request_document.h"
+#include "documents/private_key_document.h"
+#include "documents/signed_certificate_record.h"
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "module/not_built.h"
@@ -21,11 +24,11 @@ const FactoryRow kFactory[] = {
     {KEY_ATTRIBUTE_DOCUMENT, &Create<AttributeDocument>},
     {KEY_AUTHORITY_KEY_IDENTIFIER, &Create<AuthorityKeyIdentifier>},
     {KEY_BASIC_CONSTRAINTS, &Create<BasicConstraints>},
-    {KEY_SIGNED_CERTIFICATE_RECORD, NotBuilt},
+    {KEY_SIGNED_CERTIFICATE_RECORD, &Create<SignedCertificateRecord>},
     {KEY_CERTIFICATE_DOCUMENT, &Create<CertificateDocument>},
     {KEY_CERTIFICATE_POLICIES, &Create<CertificatePolicies>},
     {KEY_OID_VALUE, &Create<OidValue>},
-    {KEY_CERTIFICATION_REQUEST_DOCUMENT, NotBuilt},
+    {KEY_CERTIFICATION_REQUEST_DOCUMENT, &Create<CertificationRequestDocument>},
     {KEY_OBJECT_HOLDER, &Create<ObjectHolder>},
     {KEY_CERTIFICATE_LIST_DOCUMENT, &Create<CertificateListDocument>},
     {KEY_CRL_DISTRIBUTION_POINTS, &Create<CRLDistributionPoints>},
@@ -45,7 +48,7 @@ const FactoryRow kFactory[] = {
     {KEY_STATUS_REQUEST_DOCUMENT, NotBuilt},
     {KEY_STATUS_RESPONSE_DOCUMENT, NotBuilt},
     {KEY_BIT_MAP_608_B, &Create<BitMap608B>},
-    {KEY_PRIVATE_KEY_DOCUMENT, NotBuilt},
+    {KEY_PRIVATE_KEY_DOCUMENT, &Create<PrivateKeyDocument>},
     {KEY_SBOX_PARAMETER_SET, NotBuilt},
     {KEY_BIT_MAP_608, &Create<BitMap608>},
     {KEY_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>},
