@@ -213,6 +213,177 @@ class Verify(unittest.TestCase):
         self.assertEqual(1, r.returncode)
 
 
+def der_tree(der, at=0):
+    """One TLV as [tag, children] (constructed) or [tag, content octets], and the offset after it."""
+    tag, n = der[at], der[at + 1]
+    start = at + 2
+    if n & 0x80:
+        count = n & 0x7F
+        n = int.from_bytes(der[start:start + count], "big")
+        start += count
+    end = start + n
+    if tag & 0x20:
+        children, i = [], start
+        while i < end:
+            child, i = der_tree(der, i)
+            children.append(child)
+        return [tag, children], end
+    return [tag, bytes(der[start:end])], end
+
+
+def der_encode(node):
+    tag, body = node
+    content = b"".join(der_encode(c) for c in body) if tag & 0x20 else body
+    n = len(content)
+    length = bytes([n]) if n < 0x80 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag]) + length + content
+
+
+def certificate_tree(name):
+    tree, _ = der_tree(read(os.path.join(CERTS, name)))
+    return tree
+
+
+def key_parameters(cert):
+    """The children of the subject public key's DSTU 4145 parameters: [curve, dke]."""
+    fields = cert[1][0][1]
+    first = 1 if fields[0][0] == 0xA0 else 0
+    return fields[first + 5][1][0][1][1][1]
+
+
+def with_signature(cert, value):
+    """The certificate with value as its signature: the OCTET STRING inside the BIT STRING."""
+    cert[1][2][1] = b"\x00" + der_encode([0x04, value])
+    return der_encode(cert)
+
+
+def signature_of(cert):
+    inner, _ = der_tree(cert[1][2][1][1:])
+    return inner[1]
+
+
+BOXES = {}
+
+
+def box(name):
+    """A substitution box of the published vectors in the form an encoded dke holds (packed)."""
+    if not BOXES:
+        import json
+        with open(os.path.join(SHARED, "vectors", "national-crypto.json")) as f:
+            for entry in json.load(f)["sboxes"]:
+                BOXES[entry["name"]] = bytes.fromhex(entry["packed_octets"])
+    return BOXES[name]
+
+
+TEST_BOX = "GOST R 34.11-94 test parameter set"
+
+# (certificate, issuer): a CA on an explicit 431-bit curve that signs a 257-bit CA, and a
+# self-signed certificate on named curve 1.6. Both keys carry DKE 1, as every real file does.
+CA_PAIRS = (("diia-ca.der", "cao-root-2020.der"), ("selfsigned-curve6.der", "selfsigned-curve6.der"))
+
+
+class IssuerBox(unittest.TestCase):
+    """The issuer key's digests use the box its parameters carry; DKE 1 only when they carry none."""
+
+    def issuer_variant(self, issuer, dke):
+        cert = certificate_tree(issuer)
+        params = key_parameters(cert)
+        self.assertEqual(box("DKE 1"), params[1][1], issuer)
+        if dke is None:
+            del params[1]
+        else:
+            params[1][1] = dke
+        return work_file("box-%s-%s" % ("none" if dke is None else dke[:2].hex(), issuer), der_encode(cert))
+
+    def test_the_box_as_carried(self):
+        for name, issuer in CA_PAIRS:
+            cases = (
+                # A real signature made with DKE 1 digests verifies with an issuer key that carries
+                # DKE 1, or no box (DKE 1 applies); not with one that carries the test box, which is
+                # also the box the library hands out when none is carried.
+                ("DKE 1", box("DKE 1"), 0, "substitution box DKE 1 (carried)", "A9D6EB45F13C7082... (DKE 1)"),
+                ("no box", None, 0, "no substitution box carried: DKE 1", "none carried"),
+                ("test box", box(TEST_BOX), 1, "substitution box GOST R 34.11-94 test box (carried)",
+                 "4A92D80E6B1C7F53... (GOST R 34.11-94 test box)"),
+            )
+            for what, dke, status, report, shown in cases:
+                with self.subTest(certificate=name, issuer_box=what):
+                    variant = self.issuer_variant(issuer, dke)
+                    r = qvx("verify", os.path.join(CERTS, name), "--issuer", variant)
+                    self.assertEqual(status, r.returncode, r.stdout + r.stderr)
+                    self.assertIn(report, r.stdout)
+                    if status:
+                        self.assertIn("does not verify", r.stdout)
+                    r = qvx("inspect", variant)
+                    self.assertRegex(r.stdout, r"Substitution box +" + re.escape(shown))
+
+
+class SignatureLayout(unittest.TestCase):
+    """A signature value is r then s of equal length, each below n, with nothing after them."""
+
+    def test_layouts_of_real_signatures(self):
+        for name, issuer in (("diia-test-sign.der", "diia-ca.der"), ("selfsigned-curve6.der", None),
+                             ("cao-root-2020.der", None)):
+            rs = signature_of(certificate_tree(name))
+            half = len(rs) // 2
+            r, s = rs[:half], rs[half:]
+            cases = (
+                ("halves one octet wider", r + b"\x00" + s + b"\x00", True),
+                ("two junk octets appended", rs + b"\xab\xcd", False),
+                ("forty zero octets appended", rs + bytes(40), False),
+                ("two zero octets appended", rs + bytes(2), False),
+                ("last octet cut", rs[:-1], False),
+                ("halves swapped", s + r, False),
+            )
+            for what, value, valid in cases:
+                with self.subTest(certificate=name, value=what):
+                    path = work_file("layout-" + name, with_signature(certificate_tree(name), value))
+                    args = ["verify", path] + (["--issuer", os.path.join(CERTS, issuer)] if issuer else [])
+                    r = qvx(*args)
+                    self.assertEqual(0 if valid else 1, r.returncode, r.stdout + r.stderr)
+                    self.assertIn("signature valid" if valid else "signature INVALID", r.stdout)
+                    if valid:
+                        self.assertIn("r and s, %d octets each" % (half + 1), r.stdout)
+
+
+class VerifyWithoutIssuer(unittest.TestCase):
+    def test_a_certificate_of_another_issuer_needs_it(self):
+        for name in ("diia-ca.der", "diia-test-sign.der", "justice-ca-2015.der"):
+            r = qvx("verify", os.path.join(CERTS, name))
+            self.assertEqual(1, r.returncode, name)
+            self.assertIn("not by itself", r.stderr)
+            self.assertIn("issuer's certificate is needed", r.stderr)
+            self.assertNotIn("INVALID", r.stdout)
+
+    def test_a_self_named_certificate_with_another_key_identifier_needs_it(self):
+        der = read(os.path.join(CERTS, "cao-root-2020.der"))
+        fields = certificate_tree("cao-root-2020.der")[1][0][1]
+        extensions = [e for e in fields if e[0] == 0xA3][0][1][0][1]
+        aki = [e for e in extensions if e[1][0][1] == bytes.fromhex("551d23")][0]
+        value = aki[1][-1][1]
+        changed = value[:-1] + bytes([value[-1] ^ 1])
+        self.assertEqual(1, der.count(value))
+        r = qvx("verify", work_file("other-aki.der", der.replace(value, changed)))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("authority key identifier is not its subject key identifier", r.stderr)
+        self.assertNotIn("INVALID", r.stdout)
+
+    def test_a_changed_self_signed_certificate_is_invalid_by_itself(self):
+        der = bytearray(read(os.path.join(CERTS, "selfsigned-curve6.der")))
+        der[signature_offset(der) - 40] ^= 0x04
+        r = qvx("verify", work_file("changed-self.der", bytes(der)))
+        self.assertEqual(1, r.returncode, r.stdout + r.stderr)
+        self.assertIn("signature INVALID", r.stdout)
+        self.assertIn("does not verify with the issuer's key", r.stdout)
+
+    def test_another_algorithm_is_not_checked_rather_than_invalid(self):
+        r = qvx("verify", os.path.join(CERTS, ECDSA), "--issuer", os.path.join(CERTS, "czo-root-2012.der"))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("signature not checked", r.stdout)
+        self.assertIn("not DSTU 4145", r.stdout)
+        self.assertNotIn("INVALID", r.stdout)
+
+
 class Demo(unittest.TestCase):
     def test_demo_builds_verifies_and_openssl_reads_it(self):
         out = os.path.join(WORK, "demo")

@@ -39,21 +39,44 @@ bool ReadHeader(const std::vector<uint8_t>& data, size_t* at, uint8_t* tag, size
   return true;
 }
 
+// A signature value as stored, with its bit count and the OID text of its algorithm.
+struct SignatureValue {
+  std::vector<uint8_t> octets;
+  uint32_t bits = 0;
+  std::string algorithm;
+};
+
 template <class I>
-bool SignatureOf(IUnknown* document, uint32_t iid, std::vector<uint8_t>* out, uint32_t* bits) {
+bool SignatureOf(IUnknown* document, uint32_t iid, SignatureValue* out) {
   Ref<I> signed_;
   if (document->QueryInterface(iid, signed_.out_void()) != E_OK) return false;
-  if (signed_->GetSignature(nullptr, bits) != E_OK) return false;
-  out->assign((*bits + 7) / 8 + 1, 0);
-  if (signed_->GetSignature(out->data(), bits) != E_OK) return false;
-  out->resize((*bits + 7) / 8);
+  Ref<IAlgorithmIdentifier> algorithm;
+  uint32_t n = 0;
+  if (signed_->GetSignatureAlgorithm(algorithm.out()) == E_OK && algorithm->GetAlgorithm(nullptr, &n) == E_OK) {
+    std::vector<char> text(n + 1, 0);
+    if (algorithm->GetAlgorithm(text.data(), &n) == E_OK) out->algorithm = text.data();
+  }
+  if (signed_->GetSignature(nullptr, &out->bits) != E_OK) return false;
+  out->octets.assign((out->bits + 7) / 8 + 1, 0);
+  if (signed_->GetSignature(out->octets.data(), &out->bits) != E_OK) return false;
+  out->octets.resize((out->bits + 7) / 8);
   return true;
 }
 
-// The signature value of a certificate or a list as stored, with its bit count.
-bool SignatureValue(IUnknown* document, std::vector<uint8_t>* out, uint32_t* bits) {
-  return SignatureOf<ICertificate>(document, IID_CERTIFICATE, out, bits) ||
-         SignatureOf<ICertificateList>(document, IID_CERTIFICATE_LIST, out, bits);
+// The signature of a certificate or a list.
+bool ReadSignature(IUnknown* document, SignatureValue* out) {
+  return SignatureOf<ICertificate>(document, IID_CERTIFICATE, out) ||
+         SignatureOf<ICertificateList>(document, IID_CERTIFICATE_LIST, out);
+}
+
+// The two DSTU 4145 signature algorithms (polynomial and optimal normal basis) and their
+// ".1.1" forms, which the library verifies.
+bool IsDstu4145(const std::string& oid) {
+  for (const char* known : {"1.2.804.2.1.1.1.1.3.1.1", "1.2.804.2.1.1.1.1.3.1.2", "1.2.804.2.1.1.1.1.3.1.1.1.1",
+                            "1.2.804.2.1.1.1.1.3.1.2.1.1"}) {
+    if (oid == known) return true;
+  }
+  return false;
 }
 
 std::string NameOf(uint32_t (QVX_CALL ICertificate::*get)(char16_t*, int32_t*), ICertificate* c) {
@@ -99,7 +122,10 @@ void PrintReport(const std::string& path, const DocumentKind& kind, const char* 
   std::printf("  signed by   %s\n", signer.c_str());
   std::printf("  issuer key  DSTU 4145, %s\n", key.curve.c_str());
   std::string layout = half != 0 ? " (r and s, " + std::to_string(half) + " octets each)" : "";
-  std::printf("  checked     GOST 34.311-95 digest of the to-be-signed octets, DSTU 4145 signature%s\n", layout.c_str());
+  if (std::strcmp(verdict, "not checked") != 0) {
+    std::printf("  checked     GOST 34.311-95 digest of the to-be-signed octets, DSTU 4145 signature%s\n",
+                layout.c_str());
+  }
   if (!result.empty()) std::printf("  result      %s\n", result.c_str());
 }
 
@@ -207,11 +233,12 @@ int VerifyDocument(const qvx_host::Host& host, const std::string& path, const Do
 
   // The value's own length decides its layout; the key record then describes that layout, so
   // that the host, which sees the value only zero-filled to 152 octets, reads it the same way.
-  std::vector<uint8_t> value;
-  uint32_t bits = 0;
+  // A value of another algorithm is left to the library, which refuses it.
+  SignatureValue value;
   size_t half = 0;
-  if (SignatureValue(document, &value, &bits)) {
-    if (bits % 8 != 0 || key.key->CheckSignatureValue(value.data(), value.size(), &half) != E_OK) {
+  if (ReadSignature(document, &value) && IsDstu4145(value.algorithm)) {
+    const uint32_t bits = value.bits;
+    if (bits % 8 != 0 || key.key->CheckSignatureValue(value.octets.data(), value.octets.size(), &half) != E_OK) {
       PrintReport(path, kind, "INVALID", signer, key, 0,
                   "the signature value of " + std::to_string(bits) +
                       " bits is not r and s of equal length, each at least as long as the order n, non-zero and "
@@ -243,6 +270,9 @@ int VerifyDocument(const qvx_host::Host& host, const std::string& path, const Do
   std::string why;
   if (rc != E_HOST_FAILED) {
     why = "the library refused: " + ResultText(rc);
+    if (!value.algorithm.empty() && !IsDstu4145(value.algorithm)) {
+      why += " (signature algorithm " + value.algorithm + ", not DSTU 4145)";
+    }
   } else if (hostVerified) {
     why = "the host failed: its verification answered " + ResultText(after.lastAnswer);
   } else {
