@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "der.h"
 #include "inspect.h"
 #include "names.h"
 #include "text.h"
@@ -18,6 +19,29 @@ std::string NameText(uint32_t (QVX_CALL ICertificate::*get)(char16_t*, int32_t*)
   std::vector<char16_t> text(static_cast<size_t>(n) + 1, 0);
   if ((c->*get)(text.data(), &n) != E_OK) return std::string();
   return Utf8(text.data());
+}
+
+// The issuer or the subject in its own RDN order with every attribute. The library's name
+// text is sorted by OID and knows ten attributes, so the names are read from the encoding of
+// the to-be-signed part (version, serial, signature, issuer, validity, subject...); that text
+// stands in only if the encoding cannot be read.
+std::string NameInOrder(ICertificate* c, bool subject) {
+  uint32_t n = 0;
+  Bytes tbs;
+  if (c->EncodeTbs(nullptr, &n) == E_OK) {
+    tbs.resize(n);
+    if (c->EncodeTbs(tbs.data(), &n) != E_OK || n > tbs.size()) tbs.clear();
+    tbs.resize(n);
+  }
+  der::Tlv top;
+  std::vector<der::Tlv> fields;
+  if (der::Read(tbs.data(), tbs.size(), &top) && der::Children(top, &fields)) {
+    size_t first = !fields.empty() && fields[0].tag == 0xA0 ? 1 : 0;  // the version
+    size_t at = first + (subject ? 4 : 2);
+    std::string text;
+    if (at < fields.size() && DistinguishedNameText(fields[at].start, fields[at].size(), &text)) return text;
+  }
+  return NameText(subject ? &ICertificate::GetSubject : &ICertificate::GetIssuer, c);
 }
 
 std::string OidOf(IAlgorithmIdentifier* a) {
@@ -108,6 +132,30 @@ void DescribeOidList(List* v, Node& n, const char* key, const char* label, Get g
   }
 }
 
+void DescribePolicies(ICertificatePolicies* v, Node& n) {
+  int32_t count = 0;
+  v->GetCount(&count);
+  Node& list = n.AddList("policies", "Policies");
+  for (int32_t i = 0; i < count; ++i) {
+    std::string oid = OidText([&](char* out, uint32_t* len) { return v->GetPolicy(i, out, len); });
+    Node& policy = list.AddItem(Described(oid, PurposeName(oid)));
+    Node* uris = nullptr;
+    for (int32_t k = 0;; ++k) {
+      uint32_t length = 0;
+      uint32_t rc = v->GetCpsUri(i, k, nullptr, &length);
+      std::vector<char> uri(length + 1, 0);
+      if (rc == E_OK) rc = v->GetCpsUri(i, k, uri.data(), &length);
+      if (rc == E_NOT_FOUND) break;
+      if (uris == nullptr) uris = &policy.AddList("cps", "CPS");
+      if (rc != E_OK) {
+        uris->AddItem("(unreadable: " + ResultText(rc) + ")");
+        break;
+      }
+      uris->AddItem(uri.data());
+    }
+  }
+}
+
 void DescribeDistributionPoints(Session& s, ICRLDistributionPoints* v, Node& n) {
   int32_t count = 0;
   v->GetCount(&count);
@@ -123,15 +171,27 @@ void DescribeDistributionPoints(Session& s, ICRLDistributionPoints* v, Node& n) 
   }
 }
 
-void DescribeGeneralNames(Session& s, IGeneralNames* v, Node& n) {
+// The GeneralName TLVs of a GeneralNames encoding; empty when it cannot be read.
+std::vector<der::Tlv> GeneralNameItems(const Bytes& raw) {
+  der::Tlv list;
+  std::vector<der::Tlv> items;
+  if (!der::Read(raw.data(), raw.size(), &list) || list.tag != 0x30 || !der::Children(list, &items)) items.clear();
+  return items;
+}
+
+// Names the library has no kind for (an otherName of another type, a directory name...) are
+// read from the encoding.
+void DescribeGeneralNames(Session& s, IGeneralNames* v, const Bytes& raw, Node& n) {
   static const char* kKinds[] = {"?", "email", "DNS", "URI", "private 1", "private 2"};
+  std::vector<der::Tlv> items = GeneralNameItems(raw);
   int32_t count = 0;
   v->GetCount(&count);
   Node& list = n.AddList("names", "Names");
   for (int32_t i = 0; i < count; ++i) {
     int32_t kind = 0, length = 0;
     if (v->GetName(i, &kind, nullptr, &length) != E_OK) {
-      list.AddItem("(a name of another form)");
+      list.AddItem(static_cast<size_t>(i) < items.size() ? GeneralNameText(items[static_cast<size_t>(i)])
+                                                          : "(a name of another form)");
       continue;
     }
     std::vector<char> text(static_cast<size_t>(length) * 2 + 2, 0);
@@ -201,6 +261,13 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
   if (rc != E_OK) {
     n.Add("error", "Typed value", "does not decode as its registered type: " + ResultText(rc));
     n.Add("value", "Value", Hex(raw));
+    // Alternative names of forms the library does not decode (a directory name, an IP
+    // address...) are still shown.
+    std::vector<der::Tlv> items = GeneralNameItems(raw);
+    if ((id == EXT_SUBJECT_ALT_NAME || id == EXT_ISSUER_ALT_NAME) && !items.empty()) {
+      Node& list = n.AddList("names", "Names");
+      for (const der::Tlv& item : items) list.AddItem(GeneralNameText(item));
+    }
     return true;
   }
   IUnknown* v = value.get();
@@ -216,13 +283,10 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
       DescribeOidList(static_cast<IExtKeyUsage*>(v), n, "purposes", "Purposes",
                       [](IExtKeyUsage* l, int32_t i, char* o, uint32_t* len) { return l->GetPurpose(i, o, len); });
       return true;
-    case EXT_CERTIFICATE_POLICIES:
-      DescribeOidList(static_cast<ICertificatePolicies*>(v), n, "policies", "Policies",
-                      [](ICertificatePolicies* l, int32_t i, char* o, uint32_t* len) { return l->GetPolicy(i, o, len); });
-      return true;
+    case EXT_CERTIFICATE_POLICIES: DescribePolicies(static_cast<ICertificatePolicies*>(v), n); return true;
     case EXT_CRL_DISTRIBUTION_POINTS: DescribeDistributionPoints(s, static_cast<ICRLDistributionPoints*>(v), n); return true;
     case EXT_SUBJECT_ALT_NAME:
-    case EXT_ISSUER_ALT_NAME: DescribeGeneralNames(s, static_cast<IGeneralNames*>(v), n); return true;
+    case EXT_ISSUER_ALT_NAME: DescribeGeneralNames(s, static_cast<IGeneralNames*>(v), raw, n); return true;
     case EXT_AUTHORITY_INFO_ACCESS:
     case EXT_SUBJECT_INFO_ACCESS: DescribeInfoAccess(static_cast<IInfoAccess*>(v), n); return true;
     case EXT_SUBJECT_DIRECTORY_ATTRIBUTES:
@@ -264,6 +328,24 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
   }
 }
 
+// freshestCRL (2.5.29.46) has no registered value but the syntax of cRLDistributionPoints,
+// whose value class reads it.
+bool DescribeFreshestCrl(Session& s, const Bytes& raw, Node& n) {
+  Ref<ICRLDistributionPoints> points;
+  Ref<IElement> element;
+  uint32_t rc = s.Create(KEY_CRL_DISTRIBUTION_POINTS, IID_CRL_DISTRIBUTION_POINTS, &points);
+  if (rc == E_OK) rc = points->QueryInterface(IID_ELEMENT, element.out_void());
+  uint32_t consumed = 0;
+  if (rc == E_OK) rc = element->Decode(raw.data(), static_cast<uint32_t>(raw.size()), &consumed);
+  if (rc == E_OK && consumed != raw.size()) rc = E_BAD_VALUE;
+  if (rc != E_OK) {
+    n.Add("error", "Typed value", "does not decode as distribution points: " + ResultText(rc));
+    return false;
+  }
+  DescribeDistributionPoints(s, points.get(), n);
+  return true;
+}
+
 }  // namespace
 
 template <class Document>
@@ -284,7 +366,8 @@ void DescribeExtensions(Session& s, Document* doc, Node& out) {
     Bytes raw = RawValue(s, e.get());
     int32_t known = 0;
     e->IsKnownType(&known);
-    if (!known || !DescribeTypedValue(s, e.get(), raw, item)) item.Add("value", "Value", Hex(raw));
+    bool shown = known ? DescribeTypedValue(s, e.get(), raw, item) : oid == "2.5.29.46" && DescribeFreshestCrl(s, raw, item);
+    if (!shown) item.Add("value", "Value", Hex(raw));
   }
 }
 
@@ -373,13 +456,13 @@ uint32_t DescribeCertificate(Session& s, IUnknown* document, Node* out) {
   if (cert->GetSignatureAlgorithm(signature.out()) == E_OK) {
     DescribeAlgorithm(*out, "signatureAlgorithm", "Signature algorithm", signature.get());
   }
-  out->Add("issuer", "Issuer", NameText(&ICertificate::GetIssuer, cert.get()));
+  out->Add("issuer", "Issuer", NameInOrder(cert.get(), false));
   Time from = {}, to = {};
   cert->GetValidity(&from, &to);
   Node& validity = out->AddGroup("validity", "Validity");
   validity.Add("notBefore", "Not before", FormatTime(from));
   validity.Add("notAfter", "Not after", FormatTime(to));
-  out->Add("subject", "Subject", NameText(&ICertificate::GetSubject, cert.get()));
+  out->Add("subject", "Subject", NameInOrder(cert.get(), true));
   DescribePublicKey(doc, cert.get(), *out);
   DescribeExtensions(s, doc, *out);
   uint32_t bits = 0;

@@ -1,8 +1,13 @@
-// Readable names for the object identifiers qvx prints.
+// Readable names for the object identifiers qvx prints, and the names a certificate carries
+// (distinguished names, general names of every form) as text read from their DER.
 #ifndef QVX_TOOL_NAMES_H
 #define QVX_TOOL_NAMES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "der.h"
 
 namespace qvxtool {
 
@@ -15,6 +20,19 @@ const char* PurposeName(const std::string& oid);
 
 // "name (oid)" when the name is known, else the oid.
 std::string Described(const std::string& oid, const char* name);
+
+// The short name OpenSSL prints for a name attribute ("CN" for "2.5.4.3"), or null.
+const char* AttributeShortName(const std::string& oid);
+
+// A Name (its whole SEQUENCE TLV) as OpenSSL's RFC 2253 form shows it (short attribute names,
+// "," between RDNs and "+" inside one, RFC 2253 escapes, text as UTF-8, values of unknown
+// attributes or of non-string types as "#" and the hex of their DER), but in the order the
+// encoding holds, where RFC 2253 reverses it. False when der is no well-formed Name.
+bool DistinguishedNameText(const uint8_t* der, size_t size, std::string* out);
+
+// One GeneralName of any form, as "kind: text": "email: a@b", "otherName 1.2.3 (UPN): x" (hex
+// for a value that is no string), "DirName: CN=x", "IP: 10.0.0.1", "RID: 1.2.3"...
+std::string GeneralNameText(const der::Tlv& name);
 
 }  // namespace qvxtool
 
