@@ -22,6 +22,8 @@ using RevokedCertificateDocumentInterfaces =
 class RevokedCertificateDocument
     : public FixedSerialNumber<RevokedCertificateBase<RevokedCertificateDocument, RevokedCertificateDocumentInterfaces>> {
  public:
+  using Base = FixedSerialNumber<RevokedCertificateBase<RevokedCertificateDocument, RevokedCertificateDocumentInterfaces>>;
+
   // The shortcut rows in slot order: three slots each from slot 19.
   enum Shortcut : int32_t { kReasonCodeShortcut, kInvalidityDateShortcut };
   static constexpr shortcuts::Row kShortcuts[] = {
