@@ -55,6 +55,123 @@ def openssl(*args):
     return subprocess.run(["openssl", *args], capture_output=True, text=True)
 
 
+def inspect_json(test, path):
+    import json
+    r = qvx("inspect", "--json", path)
+    test.assertEqual(0, r.returncode, path + r.stderr)
+    return json.loads(r.stdout)
+
+
+def split_unescaped(text, separator):
+    """Splits RFC 2253 text on a separator that no backslash escapes."""
+    parts, current, i = [], "", 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            current += text[i:i + 2]
+            i += 2
+            continue
+        if text[i] == separator:
+            parts.append(current)
+            current = ""
+        else:
+            current += text[i]
+        i += 1
+    return parts + [current]
+
+
+def file_order(rfc2253):
+    """OpenSSL's RFC 2253 form lists the attributes last first: back to the order of the file."""
+    rdns = split_unescaped(rfc2253, ",")
+    return ",".join("+".join(reversed(split_unescaped(rdn, "+"))) for rdn in reversed(rdns))
+
+
+def der_tlv(tag, content):
+    n = len(content)
+    if n < 0x80:
+        length = bytes([n])
+    elif n < 0x100:
+        length = bytes([0x81, n])
+    else:
+        length = bytes([0x82, n >> 8, n & 0xFF])
+    return bytes([tag]) + length + content
+
+
+def der_children(data):
+    """The TLVs of a constructed TLV's content, each as (tag, whole TLV, content)."""
+    out, i = [], 0
+    while i < len(data):
+        tag, n, header = data[i], data[i + 1], 2
+        if n & 0x80:
+            count = n & 0x7F
+            n = int.from_bytes(data[i + 2:i + 2 + count], "big")
+            header += count
+        out.append((tag, data[i:i + header + n], data[i + header:i + header + n]))
+        i += header + n
+    return out
+
+
+def der_oid(text):
+    arcs = [int(a) for a in text.split(".")]
+    body = bytes([arcs[0] * 40 + arcs[1]])
+    for arc in arcs[2:]:
+        groups = [arc & 0x7F]
+        while arc > 0x7F:
+            arc >>= 7
+            groups.insert(0, 0x80 | (arc & 0x7F))
+        body += bytes(groups)
+    return der_tlv(0x06, body)
+
+
+def der_attribute(oid, tag, value):
+    return der_tlv(0x30, der_oid(oid) + der_tlv(tag, value))
+
+
+def crafted_certificate():
+    """diia-test-sign.der with a subject that needs the RFC 2253 escapes, a multi-valued RDN, a
+    BMPString, an attribute OpenSSL does not know and one it knows beyond the library's table,
+    and an alternative name of every form. The signature no longer matches; inspect does not
+    check it."""
+    utf8 = lambda text: text.encode("utf-8")
+    subject = der_tlv(0x30, b"".join([
+        der_tlv(0x31, der_attribute("2.5.4.3", 0x0C, utf8("#lead, and+more")) +
+                der_attribute("2.5.4.11", 0x13, b"Second value")),
+        der_tlv(0x31, der_attribute("2.5.4.10", 0x0C, utf8(' quote" back\\ semi; <angle> '))),
+        der_tlv(0x31, der_attribute("2.5.4.42", 0x1E, "Тарас".encode("utf-16-be"))),
+        der_tlv(0x31, der_attribute("2.5.4.4", 0x0C, utf8("#"))),
+        der_tlv(0x31, der_attribute("2.5.4.7", 0x0C, utf8(" "))),
+        der_tlv(0x31, der_attribute("2.5.4.97", 0x0C, utf8("NTRUA-1"))),
+        der_tlv(0x31, der_attribute("1.2.804.2.1.1.1.11.1.4.1.1", 0x0C, utf8("x"))),
+        der_tlv(0x31, der_attribute("2.5.4.8", 0x0C, utf8("ctrl\x01char"))),
+    ]))
+    directory = der_tlv(0x30, der_tlv(0x31, der_attribute("2.5.4.3", 0x0C, b"Dir")) +
+                        der_tlv(0x31, der_attribute("2.5.4.10", 0x0C, b"Org")))
+    alternative = der_tlv(0x30, b"".join([
+        der_tlv(0x82, b"a.example"),
+        der_tlv(0xA4, directory),
+        der_tlv(0x87, bytes([10, 0, 0, 1])),
+        der_tlv(0x87, bytes.fromhex("00201DB8000000000000000000000001")),
+        der_tlv(0x88, der_oid("1.2.3.4")[2:]),
+        der_tlv(0xA0, der_oid("1.2.3.5") + der_tlv(0xA0, bytes.fromhex("020105"))),
+        der_tlv(0xA0, der_oid("1.2.3.6") + der_tlv(0xA0, der_tlv(0x0C, b"text"))),
+        der_tlv(0x81, b"x@y"),
+    ]))
+    cert = read(os.path.join(CERTS, "diia-test-sign.der"))
+    (_, _, body), = der_children(cert)
+    tbs, algorithm, signature = der_children(body)
+    fields = [whole for _, whole, _ in der_children(tbs[2])]
+    fields[5] = subject
+    (_, _, explicit), = der_children(fields[7])
+    (_, _, listed), = der_children(explicit)
+    extensions = []
+    for _, whole, content in der_children(listed):
+        parts = der_children(content)
+        if parts[0][1] == der_oid("2.5.29.17"):
+            whole = der_tlv(0x30, parts[0][1] + der_tlv(0x04, alternative))
+        extensions.append(whole)
+    fields[7] = der_tlv(0xA3, der_tlv(0x30, b"".join(extensions)))
+    return der_tlv(0x30, der_tlv(0x30, b"".join(fields)) + algorithm[1] + signature[1])
+
+
 def signature_offset(der):
     """Offset of the last octet of the certificate's signature value (the end of the file)."""
     return len(der) - 1
@@ -94,27 +211,12 @@ class Inspect(unittest.TestCase):
             path = os.path.join(CERTS, name)
             r = qvx("inspect", path)
             self.assertEqual(0, r.returncode, name + r.stderr)
-            o = openssl("x509", "-inform", "DER", "-in", path, "-noout", "-serial", "-dates",
-                        "-subject", "-issuer", "-nameopt", "utf8,sep_multiline,sname")
+            o = openssl("x509", "-inform", "DER", "-in", path, "-noout", "-serial", "-dates")
             self.assertEqual(0, o.returncode, o.stderr)
             serial = re.search(r"serial=([0-9A-F]+)", o.stdout).group(1).lstrip("0")
             ours = re.search(r"Serial number\s+(\S+)", r.stdout).group(1).replace(":", "").lstrip("0")
             self.assertEqual(serial, ours, name)
-            # Every attribute value OpenSSL reports for subject and issuer appears in our text.
-            for section in ("subject", "issuer"):
-                block = o.stdout.split(section + "=")[1].split("\n")
-                values = []
-                for line in block[1:]:
-                    if not line.startswith("    "):
-                        break
-                    key, _, value = line.strip().partition("=")
-                    if key in ("CN", "O", "OU", "L", "ST", "C", "serialNumber", "SN", "GN", "title"):
-                        values.append(value)
-                self.assertTrue(values, "%s: no %s attributes read from OpenSSL" % (name, section))
-                label = "Subject" if section == "subject" else "Issuer"
-                ours_line = re.search(label + r"\s+(.*)", r.stdout).group(1)
-                for value in values:
-                    self.assertIn(value, ours_line, "%s %s" % (name, section))
+            # Names: test_names_are_in_file_order_as_openssl_shows_them.
             for key, label in (("notBefore", "Not before"), ("notAfter", "Not after")):
                 theirs = re.search(key + r"=(\w+ +\d+ [\d:]+ \d+)", o.stdout).group(1)
                 ours = re.search(label + r"\s+(\d+)-(\d+)-(\d+) ([\d:]+)", r.stdout)
@@ -122,6 +224,58 @@ class Inspect(unittest.TestCase):
                 expect = "%s %2d %s %s" % (months[int(ours.group(2)) - 1], int(ours.group(3)), ours.group(4),
                                            ours.group(1))
                 self.assertEqual(" ".join(theirs.split()), " ".join(expect.split()), name)
+
+    def test_names_are_in_file_order_as_openssl_shows_them(self):
+        crafted = work_file("crafted-names.der", crafted_certificate())
+        for path in [os.path.join(CERTS, n) for n in certs()] + [crafted]:
+            ours = inspect_json(self, path)
+            for section in ("subject", "issuer"):
+                o = openssl("x509", "-inform", "DER", "-in", path, "-noout", "-" + section,
+                            "-nameopt", "RFC2253,-esc_msb")
+                self.assertEqual(0, o.returncode, o.stderr)
+                theirs = o.stdout.strip().split("=", 1)[1]
+                self.assertEqual(file_order(theirs), ours[section], "%s %s" % (path, section))
+
+    def test_policies_and_freshest_crl_agree_with_openssl(self):
+        for name in certs():
+            path = os.path.join(CERTS, name)
+            extensions = {e["oid"]: e for e in inspect_json(self, path).get("extensions", [])}
+            o = openssl("x509", "-inform", "DER", "-in", path, "-noout", "-ext", "certificatePolicies,freshestCRL")
+            policies, freshest, section = [], [], None
+            for line in o.stdout.splitlines():
+                line = line.strip()
+                if line.startswith("X509v3 Certificate Policies"):
+                    section = policies
+                elif line.startswith("X509v3 Freshest CRL"):
+                    section = freshest
+                elif line.startswith("Policy: "):
+                    policies.append((line[len("Policy: "):], []))
+                elif line.startswith("CPS: "):
+                    policies[-1][1].append(line[len("CPS: "):])
+                elif line.startswith("URI:") and section is freshest:
+                    freshest.append(line[len("URI:"):])
+            ours = []
+            for item in extensions.get("2.5.29.32", {}).get("policies", []):
+                ours.append((item, []) if isinstance(item, str) else (item["value"], item["cps"]))
+            self.assertEqual(policies, ours, name)
+            self.assertEqual(freshest, extensions.get("2.5.29.46", {}).get("urls", []), name)
+            if name == "diia-test-sign.der":
+                self.assertEqual([("1.2.804.2.1.1.1.2.2", ["https://ca.informjust.ua/reglament/"])], ours)
+
+    def test_alternative_names_of_every_form(self):
+        # The library reads e-mail and DNS names; other names (otherName of another type, a
+        # directory name, an address) are read from the encoding with their type and value.
+        names = self.alternative_names(os.path.join(CERTS, "diia-test-sign.der"))
+        self.assertEqual(["otherName 1.3.6.1.4.1.19398.1.1.4.1: +38 (0 67) 220-76-67", "email: vladko@gmail.com",
+                          "otherName UPN (1.3.6.1.4.1.311.20.2.3): 108"], names)
+        names = self.alternative_names(work_file("crafted-names.der", crafted_certificate()))
+        self.assertEqual(["DNS: a.example", "DirName: CN=Dir,O=Org", "IP: 10.0.0.1",
+                          "IP: 20:1DB8:0:0:0:0:0:1", "RID: 1.2.3.4", "otherName 1.2.3.5: 02:01:05",
+                          "otherName 1.2.3.6: text", "email: x@y"], names)
+
+    def alternative_names(self, path):
+        extension = [e for e in inspect_json(self, path)["extensions"] if e["oid"] == "2.5.29.17"][0]
+        return extension["names"]
 
     def test_a_certificate_shows_its_key_parameters_and_extensions(self):
         r = qvx("inspect", os.path.join(CERTS, "diia-test-sign.der"))
