@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/host_services.h"
 #include "quorvex/x509.h"
 
 namespace qvx {
@@ -100,6 +101,8 @@ uint32_t EncodeToBlob(IElement* element, Blob* blob) {
   rc = element->Encode(block, &written);
   if (rc == E_OK && written != length) rc = E_BAD_VALUE;
   if (rc != E_OK) {
+    // A partly written encoding may hold key octets.
+    host::Wipe(block, length);
     std::free(block);
     return rc;
   }
