@@ -15,6 +15,7 @@
 #include "quorvex/x509.h"
 #include "quorvex/national.h"
 #include "quorvex/documents.h"
+#include "quorvex/cms.h"
 #include "quorvex/request.h"
 #include "quorvex/private_key.h"
 #include "quorvex/certificate_record.h"

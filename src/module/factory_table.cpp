@@ -1,6 +1,8 @@
 // The factory table: every class a host can create through IModule::CreateObject, by key.
 #include <iterator>
 
+#include "cms/content_info.h"
+#include "cms/signed_message.h"
 #include "documents/certificate_document.h"
 #include "documents/certificate_list_document.h"
 #include "documents/certification_request_document.h"
@@ -34,7 +36,7 @@ const FactoryRow kFactory[] = {
     {KEY_CRL_DISTRIBUTION_POINTS, &Create<CRLDistributionPoints>},
     {KEY_CRL_NUMBER, &Create<CRLNumber>},
     {KEY_CRL_REASON, &Create<CRLReason>},
-    {KEY_CONTENT_INFO_DOCUMENT, NotBuilt},
+    {KEY_CONTENT_INFO_DOCUMENT, &Create<ContentInfoDocument>},
     {KEY_DSTU4145_PARAMS, &Create<Dstu4145Params>},
     {KEY_DOMAIN_PARAMETER_SET, NotBuilt},
     {KEY_PROTECTED_KEY_CONTAINER, NotBuilt},
@@ -55,7 +57,7 @@ const FactoryRow kFactory[] = {
     {KEY_QC_STATEMENTS, &Create<QCStatements>},
     {KEY_REVOKED_CERTIFICATE_DOCUMENT, &Create<RevokedCertificateDocument>},
     {KEY_SIGNED_TIME_REFERENCE, NotBuilt},
-    {KEY_SIGNED_MESSAGE, NotBuilt},
+    {KEY_SIGNED_MESSAGE, &Create<SignedMessage>},
     {KEY_OCTETS_DOCUMENT, &Create<OctetsDocument>},
     {KEY_SUBJECT_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>},
     {KEY_SUBJECT_KEY_IDENTIFIER_2, &Create<SubjectKeyIdentifier>},

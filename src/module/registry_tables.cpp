@@ -4,6 +4,7 @@
 #include "asn1/types/asn_object_identifier.h"
 #include "asn1/types/asn_octet_string.h"
 #include "asn1/types/asn_string.h"
+#include "cms/content_info.h"
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "module/not_built.h"
@@ -34,7 +35,7 @@ const RegistryRow kAttributes[] = {
     {"1.3.6.1.4.1.99999.1.1.2.7", ATTR_CERTIFICATE_REFERENCE, &Create<CertificateReference>, IID_CERTIFICATE_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.15", ATTR_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
     {"1.3.6.1.4.1.99999.1.1.2.9", ATTR_ALT_NAMES, &Create<GeneralNames>, IID_GENERAL_NAMES},
-    {"1.2.840.113549.1.9.16.2.14", ATTR_TIME_STAMP_TOKEN, NotBuilt, IID_CONTENT_INFO_DOCUMENT},
+    {"1.2.840.113549.1.9.16.2.14", ATTR_TIME_STAMP_TOKEN, &Create<ContentInfoDocument>, IID_CONTENT_INFO_DOCUMENT},
     {"1.2.804.2.1.1.1.11.1.4.1.1", ATTR_NATIONAL_CODE_1, &Create<AsnPrintableString>, IID_STRING},
     {"1.2.804.2.1.1.1.11.1.4.2.1", ATTR_NATIONAL_CODE_2, &Create<AsnPrintableString>, IID_STRING},
     {"1.2.804.2.1.1.1.11.1.4.3.1", ATTR_NATIONAL_CODE_3, &Create<AsnPrintableString>, IID_STRING},

@@ -1,0 +1,382 @@
+// The signed message as a host uses it (factory key 0x1324) with the reference host: the real
+// national messages read, written back unchanged and verified with their signers'
+// certificates; messages signed here in one call and as streams, with and without signed
+// attributes, in both attribute forms, by several signers, carrying certificates and a
+// time-stamp token, read by independent decoders; and the failures that must leave the message
+// as it was.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvx_host/reference_host.h"
+#include "support/der_build.h"
+#include "support/der_walk.h"
+#include "support/fixture.h"
+#include "support/shared_files.h"
+#include "support/test_host.h"
+
+using namespace qvx;
+using namespace qvx_test;
+using qvx_support::Cat;
+using qvx_support::Tlv;
+
+namespace {
+
+const char kDataOid[] = "1.2.840.113549.1.7.1";
+const char kSignedDataOid[] = "1.2.840.113549.1.7.2";
+const char kContentTypeOid[] = "1.2.840.113549.1.9.3";
+const char kMessageDigestOid[] = "1.2.840.113549.1.9.4";
+const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
+const char kTimeStampTokenOid[] = "1.2.840.113549.1.9.16.2.14";
+const char kContentTimeStampOid[] = "1.2.840.113549.1.9.16.2.20";
+const char kSigningCertificateV2Oid[] = "1.2.840.113549.1.9.16.2.47";
+const char kTstInfoOid[] = "1.2.840.113549.1.9.16.1.4";
+
+// A signer's identity as the message names it.
+struct Identity {
+  std::u16string issuer;
+  Bytes serial;  // 20 octets
+  const uint8_t* Serial() const { return serial.data(); }
+};
+
+Bytes SerialOf(uint8_t last, uint8_t first = 0x00) {
+  Bytes serial(20, 0);
+  serial[0] = first;
+  serial[19] = last;
+  return serial;
+}
+
+// A verification key read from a certificate, as a host makes it for the reference host.
+struct CertificateKey {
+  std::unique_ptr<qvx_host::SigningKey> key;
+  uint8_t publicRecord[PUBLIC_RECORD_SIZE] = {};
+};
+
+// The library's own default box, handed out when the parameters carry none: the national PKI's
+// default there is DKE 1.
+const uint8_t kLibraryDefaultBoxStart[8] = {0xE4, 0xBA, 0x49, 0xC2, 0x6D, 0xD8, 0xF0, 0xAE};
+
+bool KeyOfCertificate(ICertificateDocument* certificate, CertificateKey* out) {
+  uint8_t point[PUBLIC_RECORD_SIZE] = {};
+  uint32_t bits = 0;
+  Ref<IDstu4145Params> params;
+  if (certificate->GetPublicKey(point, &bits, params.out()) != E_OK) return false;
+  int32_t named = 0;
+  params->IsNamedCurve(&named);
+  uint8_t dke[PARAMETERS_SIZE] = {};
+  CurveParams curve = {};
+  CurvePointAndOrder order = {};
+  qvx_host::CurveChoice choice;
+  if (named != 0) {
+    int32_t basis = 0, index = 0;
+    if (params->GetNamedCurve(&basis, &index, dke) != E_OK) return false;
+    choice = qvx_host::CurveChoice::Named(basis, index);
+  } else {
+    if (params->GetCurve(&curve, &order, dke) != E_OK) return false;
+    choice = qvx_host::CurveChoice::Explicit(reinterpret_cast<const uint8_t*>(&curve), reinterpret_cast<const uint8_t*>(&order));
+  }
+  qvx_host::KeyOptions options;
+  bool defaultBox = std::memcmp(dke, kLibraryDefaultBoxStart, sizeof kLibraryDefaultBoxStart) == 0;
+  options.digestParameters = defaultBox ? qvx_host::Dke1WorkingForm() : dke;
+  uint32_t rc = E_OK;
+  out->key = qvx_host::SigningKey::FromPublic(choice, point, (bits + 7) / 8, options, &rc);
+  return out->key && out->key->GetPublicRecord(out->publicRecord) == E_OK;
+}
+
+std::u16string CertificateIssuer(ICertificateDocument* certificate) {
+  int32_t length = 0;
+  EXPECT_EQ(E_OK, certificate->GetIssuer(nullptr, &length));
+  std::u16string text(static_cast<size_t>(length), u'\0');
+  EXPECT_EQ(E_OK, certificate->GetIssuer(&text[0], &length));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return text;
+}
+
+Bytes CertificateSerial(ICertificateDocument* certificate) {
+  Bytes serial(20, 0);
+  EXPECT_EQ(E_OK, certificate->GetSerialNumber(serial.data()));
+  return serial;
+}
+
+std::string OidText(uint32_t (*get)(void*, char*, uint32_t*), void* self) {
+  uint32_t n = 0;
+  if (get(self, nullptr, &n) != E_OK || n < 2) return "";
+  std::string text(n - 1, '\0');
+  if (get(self, &text[0], &n) != E_OK) return "";
+  text.resize(n - 2);
+  return text;
+}
+
+template <class I>
+std::string ContentTypeOf(I* object) {
+  return OidText([](void* s, char* out, uint32_t* n) { return static_cast<I*>(s)->GetContentType(out, n); }, object);
+}
+
+std::string AttributeType(IAttributeDocument* attribute) {
+  return OidText([](void* s, char* out, uint32_t* n) { return static_cast<IAttributeDocument*>(s)->GetType(out, n); },
+                 attribute);
+}
+
+Bytes Changed(Bytes data, size_t at) {
+  data[at] ^= 0x01;
+  return data;
+}
+
+class SignedMessageTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_EQ(E_OK, module_->SetHostServices(host_.services()));
+  }
+
+  Ref<ISignedMessage> NewMessage() {
+    Ref<ISignedMessage> message;
+    EXPECT_EQ(E_OK, module_->CreateObject(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void()));
+    return message;
+  }
+  Ref<IContentInfoDocument> NewContentInfo() {
+    Ref<IContentInfoDocument> info;
+    EXPECT_EQ(E_OK, module_->CreateObject(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, info.out_void()));
+    return info;
+  }
+  template <class I>
+  Ref<I> New(uint32_t key, uint32_t iid) {
+    Ref<I> out;
+    EXPECT_EQ(E_OK, module_->CreateObject(key, iid, out.out_void()));
+    return out;
+  }
+  // The signed message inside a file's ContentInfo; null when the file holds something else.
+  Ref<ISignedMessage> MessageOfFile(const Bytes& file) {
+    Ref<IContentInfoDocument> info = NewContentInfo();
+    if (LoadDocument(info.get(), file) != E_OK || ContentTypeOf(info.get()) != kSignedDataOid) return Ref<ISignedMessage>();
+    Ref<ISignedMessage> message;
+    EXPECT_EQ(E_OK, info->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void()));
+    return message;
+  }
+  // The file of a message: its ContentInfo.
+  Bytes FileOfMessage(ISignedMessage* message) {
+    Ref<IContentInfoDocument> info = NewContentInfo();
+    EXPECT_EQ(E_OK, info->SetContentType(kSignedDataOid));
+    EXPECT_EQ(E_OK, info->SetContentFrom(message));
+    return DocumentBytes(info.get());
+  }
+  Ref<ISignedMessage> Reloaded(ISignedMessage* message) {
+    Ref<ISignedMessage> back = NewMessage();
+    EXPECT_EQ(E_OK, LoadDocument(back.get(), DocumentBytes(message)));
+    return back;
+  }
+  Identity SignerIdentity(ISignedMessage* message, int32_t index) {
+    Identity id;
+    int32_t length = 0;
+    EXPECT_EQ(E_OK, message->GetSignerId(index, nullptr, &length, nullptr));
+    id.issuer.assign(static_cast<size_t>(length), u'\0');
+    id.serial.assign(20, 0);
+    EXPECT_EQ(E_OK, message->GetSignerId(index, &id.issuer[0], &length, id.serial.data()));
+    id.issuer.resize(std::char_traits<char16_t>::length(id.issuer.c_str()));
+    return id;
+  }
+  Ref<ICertificateDocument> LoadCertificate(const Bytes& der) {
+    Ref<ICertificateDocument> certificate = New<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT);
+    EXPECT_EQ(E_OK, LoadDocument(certificate.get(), der));
+    return certificate;
+  }
+  // The certificate of a signer: one the message carries, else one of the real certificates.
+  Ref<ICertificateDocument> CertificateOf(ISignedMessage* message, const Identity& id) {
+    int32_t count = 0;
+    EXPECT_EQ(E_OK, message->GetCertificateCount(&count));
+    for (int32_t i = 0; i < count; ++i) {
+      Ref<ICertificateDocument> c;
+      EXPECT_EQ(E_OK, message->GetCertificate(i, c.out()));
+      if (CertificateIssuer(c.get()) == id.issuer && CertificateSerial(c.get()) == id.serial) return c;
+    }
+    for (const std::string& name : ListShared("fixtures/real/certs", ".der")) {
+      Ref<ICertificateDocument> c = New<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT);
+      if (LoadDocument(c.get(), ReadShared(name)) != E_OK) continue;
+      if (CertificateIssuer(c.get()) == id.issuer && CertificateSerial(c.get()) == id.serial) return c;
+    }
+    return Ref<ICertificateDocument>();
+  }
+  // Verification as a stream, the content fed in two pieces.
+  uint32_t VerifyStreamed(ISignedMessage* message, const Identity& id, const CertificateKey& key, const Bytes& content) {
+    uint32_t rc = message->BeginVerify(id.issuer.c_str(), id.Serial(), key.publicRecord, 0, key.key.get());
+    if (rc != E_OK) return rc;
+    size_t half = content.size() / 2;
+    Blob first = {static_cast<uint32_t>(half), const_cast<uint8_t*>(content.data())};
+    Blob second = {static_cast<uint32_t>(content.size() - half), const_cast<uint8_t*>(content.data() + half)};
+    rc = message->UpdateVerifyDigest(&first);
+    if (rc == E_OK) rc = message->UpdateDigest(&second);
+    return rc != E_OK ? rc : message->FinishVerify();
+  }
+  Bytes Signature(ISignedMessage* message, const Identity& id) {
+    uint32_t n = 0;
+    EXPECT_EQ(E_OK, message->GetSignerSignature(id.issuer.c_str(), id.Serial(), nullptr, &n));
+    Bytes out(n);
+    EXPECT_EQ(E_OK, message->GetSignerSignature(id.issuer.c_str(), id.Serial(), out.data(), &n));
+    return out;
+  }
+  Ref<ISignerInfo> SignerAt(ISignedMessage* message, int32_t index) {
+    Ref<ISignedData> data;
+    EXPECT_EQ(E_OK, message->QueryInterface(IID_SIGNED_DATA, data.out_void()));
+    Ref<ISignerInfo> signer;
+    EXPECT_EQ(E_OK, data->GetSigner(index, signer.out()));
+    return signer;
+  }
+  Bytes ContentOf(ISignedMessage* message) {
+    Blob blob = {0, nullptr};
+    if (message->GetContent(&blob) != E_OK) return Bytes();
+    Bytes out(blob.data, blob.data + blob.length);
+    module_->FreeBlob(&blob);
+    return out;
+  }
+  std::vector<std::string> SignedTypes(ISignedMessage* message, const Identity& id) {
+    std::vector<std::string> types;
+    int32_t count = 0;
+    EXPECT_EQ(E_OK, message->GetSignerSignedAttributeCount(id.issuer.c_str(), id.Serial(), &count));
+    for (int32_t i = 0; i < count; ++i) {
+      Ref<IAttributeDocument> a;
+      EXPECT_EQ(E_OK, message->GetSignerSignedAttribute(id.issuer.c_str(), id.Serial(), i, a.out()));
+      types.push_back(AttributeType(a.get()));
+    }
+    return types;
+  }
+  // An attribute decoded from its DER (types without a class of their own).
+  Ref<IAttributeDocument> AttributeOf(const Bytes& der) {
+    Ref<IAttributeDocument> a = New<IAttributeDocument>(KEY_ATTRIBUTE_DOCUMENT, IID_ATTRIBUTE_DOCUMENT);
+    Ref<IElement> e = a.Query<IElement>(IID_ELEMENT);
+    uint32_t consumed = 0;
+    EXPECT_EQ(E_OK, e->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+    return a;
+  }
+
+  qvx_host::Host host_;
+};
+
+// Signers made here: a fresh key on the 257-bit named curve with DKE 1, an issuer and a serial.
+struct Signer {
+  std::unique_ptr<qvx_host::SigningKey> key;
+  uint8_t publicRecord[PUBLIC_RECORD_SIZE] = {};
+  Identity id;
+  Bytes certificate;  // a self-signed certificate of the key, made on demand
+
+  static Signer Make(const std::u16string& issuer, uint8_t serial) {
+    Signer s;
+    uint32_t rc = E_OK;
+    s.key = qvx_host::SigningKey::Generate(qvx_host::CurveChoice::Named(1, 6), qvx_host::KeyOptions(), &rc);
+    EXPECT_TRUE(s.key) << rc;
+    if (s.key) s.key->GetPublicRecord(s.publicRecord);
+    s.id.issuer = issuer;
+    s.id.serial = SerialOf(serial, serial & 1 ? 0x80 : 0x00);
+    return s;
+  }
+  const char16_t* Issuer() const { return id.issuer.c_str(); }
+};
+
+const Bytes kContent = {'q', 'u', 'o', 'r', 'v', 'e', 'x', ' ', 's', 'i', 'g', 'n', 'e', 'd'};
+
+Blob BlobOf(const Bytes& data) { return Blob{static_cast<uint32_t>(data.size()), const_cast<uint8_t*>(data.data())}; }
+
+// The content a real detached signature covers: the CAdES files sign the text file beside them;
+// the other detached file carries the very signature of its attached twin.
+Bytes DetachedContent(const std::string& file) {
+  if (file.find("signed-detached") != std::string::npos) {
+    Bytes twin = ReadShared("fixtures/real/cms/signed-attached.der");
+    der::Tlv t = der::Root(twin);
+    // ContentInfo, [0], SignedData, then its third component: encapContentInfo with [0] { OCTET STRING }.
+    t = der::Children(twin, t)[1];
+    t = der::Children(twin, t)[0];
+    t = der::Children(twin, t)[2];
+    t = der::Children(twin, t)[1];
+    t = der::Children(twin, t)[0];
+    return der::Content(twin, t);
+  }
+  return ReadShared("fixtures/real/cms/test-fox.txt");
+}
+
+// Every real file of signed data: read out of its ContentInfo and written back unchanged; its
+// signers' attributes read; every signature verified in one call and as a stream with the
+// signer's certificate, and refused with one octet of the content or the signature changed.
+TEST_F(SignedMessageTest, RealMessagesRoundTripAndVerify) {
+  int files = 0, signatures = 0, withAttributes = 0;
+  for (const qvx_internal::ManifestRow& row : qvx_internal::ManifestRows("cms")) {
+    if (row.file.compare(row.file.size() - 4, 4, ".der") != 0) continue;
+    SCOPED_TRACE(row.file);
+    Bytes file = ReadShared(row.file);
+    ASSERT_FALSE(file.empty());
+    Ref<ISignedMessage> message = MessageOfFile(file);
+    if (!message) continue;
+    ++files;
+    EXPECT_EQ(file, FileOfMessage(message.get())) << "written back unchanged";
+    // A message read again into the same object is the same message.
+    Bytes inner = DocumentBytes(message.get());
+    ASSERT_EQ(E_OK, LoadDocument(message.get(), inner));
+    EXPECT_EQ(inner, DocumentBytes(message.get()));
+
+    int32_t present = -1;
+    ASSERT_EQ(E_OK, message->IsContentPresent(&present));
+    Bytes content = present ? ContentOf(message.get()) : DetachedContent(row.file);
+    ASSERT_FALSE(content.empty());
+    int32_t signers = 0;
+    ASSERT_EQ(E_OK, message->GetSignerCount(&signers));
+    for (int32_t i = 0; i < signers; ++i) {
+      Identity id = SignerIdentity(message.get(), i);
+      Ref<ICertificateDocument> certificate = CertificateOf(message.get(), id);
+      ASSERT_TRUE(certificate) << "no certificate for signer " << i;
+      CertificateKey key;
+      ASSERT_TRUE(KeyOfCertificate(certificate.get(), &key));
+      Blob blob = BlobOf(content);
+      EXPECT_EQ(E_OK, message->Verify(id.issuer.c_str(), id.Serial(), key.publicRecord, 0, key.key.get(), &blob));
+      EXPECT_EQ(E_OK, VerifyStreamed(message.get(), id, key, content));
+      if (present) {
+        EXPECT_EQ(E_OK, message->Verify(id.issuer.c_str(), id.Serial(), key.publicRecord, 0, key.key.get(), nullptr));
+      }
+      ++signatures;
+
+      int32_t count = 0;
+      ASSERT_EQ(E_OK, message->GetSignerSignedAttributeCount(id.issuer.c_str(), id.Serial(), &count));
+      uint32_t expectChanged = E_HOST_FAILED;
+      if (count > 0) {
+        ++withAttributes;
+        expectChanged = E_BAD_VALUE;  // the messageDigest no longer matches
+        Ref<IMessageSigner> signer = SignerAt(message.get(), i).Query<IMessageSigner>(IID_MESSAGE_SIGNER);
+        uint32_t n = 0;
+        ASSERT_EQ(E_OK, signer->GetContentTypeAttribute(nullptr, &n));
+        std::string type(n - 1, '\0');
+        ASSERT_EQ(E_OK, signer->GetContentTypeAttribute(&type[0], &n));
+        EXPECT_STREQ(kDataOid, type.c_str());
+        ASSERT_EQ(E_OK, signer->GetMessageDigestAttribute(nullptr, &n));
+        EXPECT_EQ(32u, n);
+        Ref<IAttributeDocument> time;
+        ASSERT_EQ(E_OK, message->GetSignerSignedAttributeByType(id.issuer.c_str(), id.Serial(), kSigningTimeOid, 0, time.out()));
+        int32_t values = 0;
+        EXPECT_EQ(E_OK, time->GetValueCount(&values));
+        EXPECT_EQ(1, values);
+        int32_t form = -1;
+        Ref<ISignerAttributeForm> forms = signer.Query<ISignerAttributeForm>(IID_SIGNER_ATTRIBUTE_FORM);
+        ASSERT_EQ(E_OK, forms->GetAttributeForm(&form));
+        EXPECT_EQ(ATTRIBUTE_FORM_IMPLICIT, form) << "every national file uses the form of RFC 5652";
+      }
+
+      // One octet of the content changed.
+      Bytes other = Changed(content, 0);
+      blob = BlobOf(other);
+      EXPECT_EQ(expectChanged, message->Verify(id.issuer.c_str(), id.Serial(), key.publicRecord, 0, key.key.get(), &blob));
+      EXPECT_EQ(expectChanged, VerifyStreamed(message.get(), id, key, other));
+      // One octet of the signature changed, then put back.
+      Ref<ISignerInfo> signer = SignerAt(message.get(), i);
+      Bytes signature = Signature(message.get(), id);
+      Bytes bad = Changed(signature, signature.size() / 2);
+      ASSERT_EQ(E_OK, signer->SetSignature(bad.data(), static_cast<uint32_t>(bad.size())));
+      blob = BlobOf(content);
+      EXPECT_EQ(E_HOST_FAILED, message->Verify(id.issuer.c_str(), id.Serial(), key.publicRecord, 0, key.key.get(), &blob));
+      EXPECT_EQ(E_HOST_FAILED, VerifyStreamed(message.get(), id, key, content));
+      ASSERT_EQ(E_OK, signer->SetSignature(signature.data(), static_cast<uint32_t>(signature.size())));
+    }
+    EXPECT_EQ(inner, DocumentBytes(message.get())) << "verification changes nothing";
+  }
+  EXPECT_EQ(8, files);
+  EXPECT_EQ(7, signatures);
+  EXPECT_EQ(7, withAttributes);
+}
+
+}  // namespace
