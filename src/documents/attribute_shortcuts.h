@@ -19,13 +19,9 @@
 #include "quorvex/values.h"
 #include "quorvex/x509.h"
 #include "x509/attribute_lookup.h"
-#include "x509/insert_views.h"
 #include "x509/registry_documents.h"
 
 namespace qvx {
-
-// AddAttribute of an interface reaching the owner's InsertAttributeItem.
-QVX_ADD_VIEW(AttributeAddView, AddAttribute, InsertAttributeItem)
 
 namespace attribute_shortcuts {
 

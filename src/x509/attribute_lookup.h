@@ -8,9 +8,14 @@
 
 #include "asn1/runtime/collection.h"
 #include "quorvex/x509.h"
+#include "x509/insert_views.h"
 #include "x509/x509_support.h"
 
 namespace qvx {
+
+// AddAttribute of an interface reaching the owner's InsertAttributeItem.
+QVX_ADD_VIEW(AttributeAddView, AddAttribute, InsertAttributeItem)
+
 namespace x509 {
 
 // The number of attributes whose type text equals typeText exactly. Every item's type is
