@@ -379,4 +379,283 @@ TEST_F(SignedMessageTest, RealMessagesRoundTripAndVerify) {
   EXPECT_EQ(7, withAttributes);
 }
 
+// The CAdES-T file's tokens: the signature time-stamp (unsigned) and the content time-stamp
+// (signed) read as ContentInfoDocument values, hold signed messages over TSTInfo, and verify
+// with the time-stamp server's certificate, which they do not carry.
+TEST_F(SignedMessageTest, RealTimeStampTokensReadAndVerify) {
+  Ref<ISignedMessage> message = MessageOfFile(ReadShared("fixtures/real/cms/cades-1.der"));
+  ASSERT_TRUE(message);
+  Identity id = SignerIdentity(message.get(), 0);
+  int32_t has = 0;
+  ASSERT_EQ(E_OK, message->HasSignerTimeStamp(id.issuer.c_str(), id.Serial(), &has));
+  EXPECT_EQ(1, has);
+  Blob token = {0, nullptr};
+  ASSERT_EQ(E_OK, message->GetSignerTimeStamp(id.issuer.c_str(), id.Serial(), &token));
+  Bytes tokenDer(token.data, token.data + token.length);
+  module_->FreeBlob(&token);
+
+  // The same token as the registered value of the unsigned attribute.
+  Ref<IAttributeDocument> attribute;
+  ASSERT_EQ(E_OK, message->GetSignerUnsignedAttributeById(id.issuer.c_str(), id.Serial(), ATTR_TIME_STAMP_TOKEN, 0,
+                                                          attribute.out()));
+  Ref<IContentInfoDocument> typed;
+  ASSERT_EQ(E_OK, attribute->GetTypedValue(0, typed.out_void()));
+  EXPECT_EQ(kSignedDataOid, ContentTypeOf(typed.get()));
+  EXPECT_EQ(tokenDer, DocumentBytes(typed.get()));
+  // The content time-stamp, a signed attribute, is a token of the same kind.
+  Ref<IAttributeDocument> contentStamp;
+  ASSERT_EQ(E_OK, message->GetSignerSignedAttributeByType(id.issuer.c_str(), id.Serial(), kContentTimeStampOid, 0,
+                                                          contentStamp.out()));
+  Blob value = {0, nullptr};
+  ASSERT_EQ(E_OK, contentStamp->GetValueBlob(0, &value));
+  Bytes contentStampDer(value.data, value.data + value.length);
+  module_->FreeBlob(&value);
+
+  Ref<ICertificateDocument> tsa = LoadCertificate(ReadShared("fixtures/real/certs/diia-tsp.der"));
+  CertificateKey key;
+  ASSERT_TRUE(KeyOfCertificate(tsa.get(), &key));
+  for (const Bytes* der : {&tokenDer, &contentStampDer}) {
+    Ref<ISignedMessage> stamp = MessageOfFile(*der);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(*der, FileOfMessage(stamp.get()));
+    EXPECT_EQ(kTstInfoOid, ContentTypeOf(stamp.get()));
+    Identity signer = SignerIdentity(stamp.get(), 0);
+    EXPECT_EQ(CertificateIssuer(tsa.get()), signer.issuer);
+    EXPECT_EQ(CertificateSerial(tsa.get()), signer.serial);
+    EXPECT_EQ(E_OK, stamp->Verify(signer.issuer.c_str(), signer.Serial(), key.publicRecord, 0, key.key.get(), nullptr));
+    Bytes tstInfo = ContentOf(stamp.get());
+    EXPECT_EQ(E_OK, VerifyStreamed(stamp.get(), signer, key, tstInfo));
+    Bytes changed = Changed(tstInfo, tstInfo.size() - 1);
+    Blob blob = BlobOf(changed);
+    EXPECT_EQ(E_BAD_VALUE, stamp->Verify(signer.issuer.c_str(), signer.Serial(), key.publicRecord, 0, key.key.get(), &blob));
+  }
+}
+
+// The digest the reference host makes of content with DKE 1, the box of the keys made here.
+Bytes ContentDigest(qvx_host::Host& host, const Bytes& content) {
+  Bytes digest(32, 0);
+  const uint8_t zero[32] = {};
+  EXPECT_EQ(E_OK, host.services()->Digest(content.data(), static_cast<uint32_t>(content.size()),
+                                          qvx_host::Dke1WorkingForm(), zero, digest.data()));
+  return digest;
+}
+
+// The SignedData inside a message's encoding, component by component.
+std::vector<der::Tlv> SignedDataParts(const Bytes& der) { return der::Children(der, der::Root(der)); }
+
+// The signer infos of a message's encoding.
+std::vector<der::Tlv> SignerInfoParts(const Bytes& der, size_t index) {
+  std::vector<der::Tlv> parts = SignedDataParts(der);
+  std::vector<der::Tlv> signers = der::Children(der, parts.back());
+  return der::Children(der, signers.at(index));
+}
+
+// An attribute of a type without a class of its own: its DER.
+Bytes SigningTimeDer() {
+  return Tlv(0x30, Cat({Hex("06 09 2A 86 48 86 F7 0D 01 09 05"), Tlv(0x31, Hex("17 0D 32 35 30 33 30 31 31 30 30 30 30 30 5A"))}));
+}
+Bytes SigningCertificateV2Der(const Bytes& certificateHash) {
+  Bytes hashAlgorithm = Tlv(0x30, Hex("06 0A 2A 86 24 02 01 01 01 01 02 01"));
+  Bytes essCertId = Tlv(0x30, Cat({hashAlgorithm, Tlv(0x04, certificateHash)}));
+  return Tlv(0x30, Cat({Hex("06 0B 2A 86 48 86 F7 0D 01 09 10 02 2F"), Tlv(0x31, Tlv(0x30, Tlv(0x30, essCertId)))}));
+}
+
+// One call, content attached and detached, and a caller's digest: one signer without signed
+// attributes over the digest of the content; what a new message writes around it.
+TEST_F(SignedMessageTest, SignedInOneCall) {
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Signer One;C=UA", 1);
+  ASSERT_TRUE(a.key);
+  CertificateKey verifier;
+  uint32_t rc = E_OK;
+  verifier.key = qvx_host::SigningKey::FromPublic(qvx_host::CurveChoice::Named(1, 6), a.publicRecord, 33,
+                                                  qvx_host::KeyOptions(), &rc);
+  ASSERT_TRUE(verifier.key) << rc;
+  std::memcpy(verifier.publicRecord, a.publicRecord, sizeof a.publicRecord);
+  Blob content = BlobOf(kContent);
+
+  struct Case {
+    const char* name;
+    int32_t detached;
+    bool byDigest;
+  };
+  for (const Case& c : {Case{"attached", 0, false}, Case{"detached", 1, false}, Case{"caller's digest", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    Ref<ISignedMessage> message = NewMessage();
+    if (c.byDigest) {
+      Bytes digest = ContentDigest(host_, kContent);
+      ASSERT_EQ(E_OK, message->SignHash(digest.data(), kDataOid, a.Issuer(), a.id.Serial(), a.publicRecord, 1, a.key.get()));
+    } else {
+      ASSERT_EQ(E_OK, message->Sign(&content, c.detached, kDataOid, a.Issuer(), a.id.Serial(), a.publicRecord, 1,
+                                    a.key.get()));
+    }
+    Bytes der = DocumentBytes(message.get());
+    std::vector<der::Tlv> parts = SignedDataParts(der);
+    ASSERT_EQ(4u, parts.size()) << "no certificates, no lists";
+    EXPECT_EQ(Hex("02 01 03"), der::Whole(der, parts[0]));
+    EXPECT_EQ(Hex("31 00"), der::Whole(der, parts[1])) << "nothing fills the digest algorithms";
+    bool attached = c.detached == 0 && !c.byDigest;
+    EXPECT_EQ(attached ? 2u : 1u, der::Children(der, parts[2]).size());
+    std::vector<der::Tlv> signer = SignerInfoParts(der, 0);
+    ASSERT_EQ(5u, signer.size()) << "no attribute sets";
+    EXPECT_EQ(Hex("02 01 01"), der::Whole(der, signer[0]));
+    EXPECT_EQ(Hex("30 0C 06 0A 2A 86 24 02 01 01 01 01 02 01"), der::Whole(der, signer[2]));
+    EXPECT_EQ(Hex("30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01"), der::Whole(der, signer[3]));
+    EXPECT_EQ(64u, signer[4].length) << "2 x 32 octets for the 256-bit order";
+
+    Ref<ISignedMessage> back = Reloaded(message.get());
+    EXPECT_EQ(der, DocumentBytes(back.get()));
+    Identity id = SignerIdentity(back.get(), 0);
+    EXPECT_EQ(a.id.issuer, id.issuer);
+    EXPECT_EQ(a.id.serial, id.serial);
+    EXPECT_EQ(attached ? kContent : Bytes(), ContentOf(back.get()));
+    EXPECT_EQ(E_OK, back->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), &content));
+    EXPECT_EQ(attached ? E_OK : E_BAD_VALUE,
+              back->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+    EXPECT_EQ(E_OK, VerifyStreamed(back.get(), a.id, verifier, kContent));
+    Bytes digest = ContentDigest(host_, kContent);
+    EXPECT_EQ(E_OK, back->VerifyHash(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), digest.data()));
+    digest[5] ^= 0x40;
+    EXPECT_EQ(E_HOST_FAILED,
+              back->VerifyHash(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), digest.data()));
+  }
+}
+
+// Streams: without signed attributes the signature is over the content digest; with attributes
+// added before FinishSign it covers them, with contentType and messageDigest filled in, in the
+// form the signer was given. Both verify in one call and as a stream, before and after a reload.
+TEST_F(SignedMessageTest, SignedAsStreamWithAttributesInEitherForm) {
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Stream Signer;C=UA", 2);
+  ASSERT_TRUE(a.key);
+  Ref<ICertificateDocument> carried = LoadCertificate(ReadShared("fixtures/real/certs/diia-ca.der"));
+  Bytes carriedDer = DocumentBytes(carried.get());
+  Bytes certificateHash = ContentDigest(host_, carriedDer);
+  CertificateKey verifier;
+  uint32_t rc = E_OK;
+  verifier.key = qvx_host::SigningKey::FromPublic(qvx_host::CurveChoice::Named(1, 6), a.publicRecord, 33,
+                                                  qvx_host::KeyOptions(), &rc);
+  ASSERT_TRUE(verifier.key);
+  std::memcpy(verifier.publicRecord, a.publicRecord, sizeof a.publicRecord);
+
+  struct Case {
+    const char* name;
+    int32_t form;  // -1: no signed attributes
+  };
+  for (const Case& c : {Case{"no attributes", -1}, Case{"explicit form", ATTRIBUTE_FORM_EXPLICIT},
+                        Case{"implicit form", ATTRIBUTE_FORM_IMPLICIT}}) {
+    SCOPED_TRACE(c.name);
+    Ref<ISignedMessage> message = NewMessage();
+    ASSERT_EQ(E_OK, message->BeginSign(kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+    if (c.form >= 0) {
+      Ref<ISignerAttributeForm> form = SignerAt(message.get(), 0).Query<ISignerAttributeForm>(IID_SIGNER_ATTRIBUTE_FORM);
+      ASSERT_TRUE(form);
+      ASSERT_EQ(E_OK, form->SetAttributeForm(c.form));
+      Ref<IAttributeDocument> time = AttributeOf(SigningTimeDer());
+      ASSERT_EQ(E_OK, message->AddSignerSignedAttribute(a.Issuer(), a.id.Serial(), time.get()));
+      Ref<IAttributeDocument> certificate = AttributeOf(SigningCertificateV2Der(certificateHash));
+      ASSERT_EQ(E_OK, message->AddSignerSignedAttribute(a.Issuer(), a.id.Serial(), certificate.get()));
+    }
+    Blob first = {5, const_cast<uint8_t*>(kContent.data())};
+    Blob rest = {static_cast<uint32_t>(kContent.size() - 5), const_cast<uint8_t*>(kContent.data() + 5)};
+    ASSERT_EQ(E_OK, message->UpdateDigest(&first));
+    ASSERT_EQ(E_OK, message->UpdateDigest(&rest));
+    ASSERT_EQ(E_OK, message->FinishSign());
+    ASSERT_EQ(E_OK, message->AddCertificate(carried.get()));
+
+    Bytes der = DocumentBytes(message.get());
+    std::vector<der::Tlv> parts = SignedDataParts(der);
+    ASSERT_EQ(5u, parts.size());
+    EXPECT_EQ(1u, der::Children(der, parts[2]).size()) << "a stream never stores the content";
+    EXPECT_EQ(Tlv(0xA0, carriedDer), der::Whole(der, parts[3]));
+    std::vector<der::Tlv> signer = SignerInfoParts(der, 0);
+    if (c.form >= 0) {
+      ASSERT_EQ(6u, signer.size());
+      EXPECT_EQ(0xA0, signer[3].tag);
+      EXPECT_EQ(c.form == ATTRIBUTE_FORM_EXPLICIT ? 0x31 : 0x30, der[signer[3].content()]);
+      EXPECT_EQ((std::vector<std::string>{kSigningTimeOid, kSigningCertificateV2Oid, kContentTypeOid, kMessageDigestOid}),
+                SignedTypes(message.get(), a.id));
+      Ref<IMessageSigner> s = SignerAt(message.get(), 0).Query<IMessageSigner>(IID_MESSAGE_SIGNER);
+      Bytes digest(32);
+      uint32_t n = 32;
+      ASSERT_EQ(E_OK, s->GetMessageDigestAttribute(digest.data(), &n));
+      EXPECT_EQ(ContentDigest(host_, kContent), digest);
+    } else {
+      EXPECT_EQ(5u, signer.size());
+    }
+
+    Blob content = BlobOf(kContent);
+    for (ISignedMessage* m : {message.get(), Reloaded(message.get()).release()}) {
+      Ref<ISignedMessage> hold;
+      if (m != message.get()) hold.reset(m);
+      EXPECT_EQ(der, DocumentBytes(m));
+      EXPECT_EQ(E_OK, m->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), &content));
+      EXPECT_EQ(E_OK, VerifyStreamed(m, a.id, verifier, kContent));
+      int32_t count = 0;
+      ASSERT_EQ(E_OK, m->GetCertificateCount(&count));
+      EXPECT_EQ(1, count);
+      if (c.form >= 0) {
+        int32_t form = -1;
+        ASSERT_EQ(E_OK, SignerAt(m, 0).Query<ISignerAttributeForm>(IID_SIGNER_ATTRIBUTE_FORM)->GetAttributeForm(&form));
+        EXPECT_EQ(c.form, form);
+      }
+    }
+  }
+}
+
+// Several signers in one message, found by issuer and serial wherever they stand; one with the
+// issuer of another and a serial of its own; each verifies with its own key only.
+TEST_F(SignedMessageTest, SeveralSigners) {
+  std::vector<Signer> signers;
+  signers.push_back(Signer::Make(u"O=Quorvex Test;CN=First;C=UA", 3));
+  signers.push_back(Signer::Make(u"O=Quorvex Test;CN=Second;C=UA", 4));
+  signers.push_back(Signer::Make(u"O=Quorvex Test;CN=Second;C=UA", 5));
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, signers[0].Issuer(), signers[0].id.Serial(), nullptr, 0,
+                                signers[0].key.get()));
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, signers[1].Issuer(), signers[1].id.Serial(), signers[1].publicRecord, 1,
+                                     signers[1].key.get()));
+  Ref<IAttributeDocument> time = AttributeOf(SigningTimeDer());
+  ASSERT_EQ(E_OK, message->AddSignerSignedAttribute(signers[1].Issuer(), signers[1].id.Serial(), time.get()));
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  ASSERT_EQ(E_OK, message->FinishSign());
+  Bytes digest = ContentDigest(host_, kContent);
+  ASSERT_EQ(E_OK, message->SignHash(digest.data(), kDataOid, signers[2].Issuer(), signers[2].id.Serial(), nullptr, 0,
+                                    signers[2].key.get()));
+
+  Ref<ISignedMessage> back = Reloaded(message.get());
+  int32_t count = 0;
+  ASSERT_EQ(E_OK, back->GetSignerCount(&count));
+  ASSERT_EQ(3, count);
+  std::vector<CertificateKey> keys(3);
+  for (size_t i = 0; i < 3; ++i) {
+    Identity id = SignerIdentity(back.get(), static_cast<int32_t>(i));
+    EXPECT_EQ(signers[i].id.issuer, id.issuer);
+    EXPECT_EQ(signers[i].id.serial, id.serial);
+    uint32_t rc = E_OK;
+    keys[i].key = qvx_host::SigningKey::FromPublic(qvx_host::CurveChoice::Named(1, 6), signers[i].publicRecord, 33,
+                                                   qvx_host::KeyOptions(), &rc);
+    ASSERT_TRUE(keys[i].key);
+    std::memcpy(keys[i].publicRecord, signers[i].publicRecord, PUBLIC_RECORD_SIZE);
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const Signer& s = signers[i];
+    EXPECT_EQ(E_OK, back->Verify(s.Issuer(), s.id.Serial(), keys[i].publicRecord, 0, keys[i].key.get(), nullptr)) << i;
+    EXPECT_EQ(E_OK, VerifyStreamed(back.get(), s.id, keys[i], kContent)) << i;
+    const CertificateKey& other = keys[(i + 1) % 3];
+    EXPECT_EQ(E_HOST_FAILED, back->Verify(s.Issuer(), s.id.Serial(), other.publicRecord, 0, other.key.get(), nullptr)) << i;
+    int32_t attributes = -1;
+    ASSERT_EQ(E_OK, back->GetSignerSignedAttributeCount(s.Issuer(), s.id.Serial(), &attributes));
+    EXPECT_EQ(i == 1 ? 3 : 0, attributes);
+  }
+  // Indexes and identities outside the message.
+  int32_t length = 0;
+  EXPECT_EQ(E_INVALID_ARG, back->GetSignerId(-1, nullptr, &length, nullptr));
+  EXPECT_EQ(E_INVALID_ARG, back->GetSignerId(3, nullptr, &length, nullptr));
+  Bytes unknownSerial = SerialOf(99);
+  EXPECT_EQ(E_INVALID_ARG, back->GetSignerSignedAttributeCount(signers[1].Issuer(), unknownSerial.data(), &length));
+  EXPECT_EQ(E_INVALID_ARG, back->GetSignerSignedAttributeCount(u"CN=Nobody", signers[1].id.Serial(), &length));
+  EXPECT_EQ(E_INVALID_ARG,
+            back->Verify(u"CN=Nobody", signers[0].id.Serial(), keys[0].publicRecord, 0, keys[0].key.get(), nullptr));
+}
+
 }  // namespace
