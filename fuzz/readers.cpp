@@ -401,6 +401,241 @@ void ReadCertificateListDocument(ICertificateListDocument* d, int depth) {
   QVX_FUZZ_CHECK(d->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
 }
 
+// A name with a fixed-size value after it (a record's pairs): the name measured and read alone
+// (a null value buffer), then both into exact buffers, which may only fail where the value is
+// too long for its buffer.
+template <class Get>
+void NameAndValue(Get get, size_t valueSize, uint32_t tooLong) {
+  NameText([&](char16_t* out, int32_t* len) { return get(out, len, nullptr); });
+  int32_t n = -1;
+  if (get(nullptr, &n, nullptr) != E_OK) return;
+  std::unique_ptr<char16_t[]> text = Exact<char16_t>(static_cast<size_t>(n));
+  std::unique_ptr<uint8_t[]> value = Exact<uint8_t>(valueSize);
+  uint32_t rc = get(text.get(), &n, value.get());
+  QVX_FUZZ_CHECK(rc == E_OK || rc == tooLong, "a name and value read failed after the name was measured");
+}
+
+void ReadSignedCertificateRecord(ISignedCertificateRecord* r, int) {
+  NameAndValue([&](char16_t* o, int32_t* n, uint8_t* v) { return r->GetCertificateId(o, n, v); }, SERIAL_NUMBER_SIZE,
+               E_INVALID_ARG);
+  std::unique_ptr<int32_t[]> value = Exact<int32_t>(1);
+  r->GetFirstValue(value.get());
+  r->GetSecondValue(value.get());
+  NameAndValue([&](char16_t* o, int32_t* n, uint8_t* v) { return r->GetNameAndKeyId(o, n, v); }, KEY_IDENTIFIER_SIZE,
+               E_BAD_VALUE);
+  NameAndValue([&](char16_t* o, int32_t* n, uint8_t* v) { return r->GetNameAndSerial(o, n, v); }, SERIAL_NUMBER_SIZE,
+               E_INVALID_ARG);
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(r->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
+}
+
+// Key octets read by the private-key readers are wiped before their buffers go.
+void WipeKey(uint8_t* data, size_t n) {
+  volatile uint8_t* p = data;
+  while (n-- != 0) *p++ = 0;
+}
+
+void ReadEncryptedPrivateKeyInfo(IEncryptedPrivateKeyInfo* e, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(e->GetEncryptionAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(e->GetEncryptedData(nullptr, &n), "GetEncryptedData measuring");
+  std::unique_ptr<uint8_t[]> data = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(e->GetEncryptedData(data.get(), &n), "GetEncryptedData");
+}
+
+void ReadPrivateKeyInfo(IPrivateKeyInfo* k, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(k->GetPrivateKeyAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(k->GetPrivateKeyOctets(nullptr, &n), "GetPrivateKeyOctets measuring");
+  std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(n);
+  uint32_t again = 0;
+  QVX_FUZZ_CHECK_RC(k->GetPrivateKeyOctets(key.get(), &again), "GetPrivateKeyOctets");
+  QVX_FUZZ_CHECK(again == n, "key octet counts of the two calls differ");
+  WipeKey(key.get(), n);
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(k->GetAttributeCount(&count), "key GetAttributeCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    Ref<IAttribute> item;
+    ReadOut(k->GetAttribute(i, item.out()), item, depth);
+  }
+  Ref<IAttribute> none;
+  QVX_FUZZ_CHECK(k->GetAttribute(count, none.out()) == E_INVALID_ARG, "attribute index past the end");
+  // The first attribute's type occurs at least once, first at an index no later than its own.
+  Ref<IAttribute> first;
+  if (count <= 0 || k->GetAttribute(0, first.out()) != E_OK) return;
+  uint32_t length = 0;
+  if (first->GetType(nullptr, &length) != E_OK) return;
+  std::unique_ptr<char[]> type = Exact<char>(length - 1);
+  QVX_FUZZ_CHECK_RC(first->GetType(type.get(), &length), "GetType after measuring");
+  int32_t matches = -1, index = -1;
+  QVX_FUZZ_CHECK_RC(k->CountAttributesByType(type.get(), &matches), "CountAttributesByType");
+  QVX_FUZZ_CHECK(matches >= 1 && matches <= count, "a type counted outside the set");
+  QVX_FUZZ_CHECK_RC(k->FindAttributeIndexByType(type.get(), 0, &index), "FindAttributeIndexByType");
+  QVX_FUZZ_CHECK(index == 0, "the first attribute's type found elsewhere");
+  QVX_FUZZ_CHECK(k->FindAttributeIndexByType(type.get(), matches, &index) == E_NOT_FOUND, "a match past the last");
+  Ref<IAttribute> found;
+  ReadOut(k->GetAttributeByType(type.get(), matches - 1, found.out()), found, 0);
+}
+
+void ReadPrivateKeyDocument(IPrivateKeyDocument* d, int depth) {
+  {
+    std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(PRIVATE_KEY_SIZE);
+    int32_t bits = -1;
+    Ref<IDstu4145Params> params;
+    uint32_t rc = d->GetPrivateKey(key.get(), &bits, params.out());
+    if (rc == E_OK) {
+      QVX_FUZZ_CHECK(bits >= 0 && bits <= static_cast<int32_t>(PRIVATE_KEY_BITS) && bits % 8 == 0,
+                     "a private key past its record or not in whole octets");
+    }
+    WipeKey(key.get(), PRIVATE_KEY_SIZE);
+    ReadValue(rc, params, depth);
+  }
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetAttributeCount(&count), "key GetAttributeCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    Ref<IAttributeDocument> item;
+    ReadOut(d->GetAttribute(i, item.out()), item, depth);
+  }
+  for (uint32_t id : {ATTR_PRIVATE_KEY_ID, ATTR_BIT_MAP_B, ATTR_DOMAIN_PARAMETERS, ATTR_SECOND_KEY_ID,
+                      ATTR_SBOX_PARAMETERS}) {
+    int32_t matches = -1, index = -1;
+    QVX_FUZZ_CHECK_RC(d->CountAttributesById(id, &matches), "CountAttributesById");
+    QVX_FUZZ_CHECK(matches >= 0 && matches <= count, "an id counted outside the set");
+    uint32_t rc = d->FindAttributeIndexById(id, 0, &index);
+    QVX_FUZZ_CHECK((rc == E_OK) == (matches > 0), "index search and count disagree");
+    Ref<IAttributeDocument> found;
+    ReadOut(d->GetAttributeById(id, 0, found.out()), found, 0);
+  }
+  int32_t matches = -1;
+  QVX_FUZZ_CHECK(d->CountAttributesById(0x1100, &matches) == E_INVALID_ARG, "an attribute id outside the registry");
+  ReadGot(d, &IPrivateKeyDocument::GetPrivateKeyIdAttribute, depth);
+  ReadGot(d, &IPrivateKeyDocument::GetSecondKeyIdAttribute, depth);
+  {
+    std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
+    int32_t bits = -1;
+    if (d->GetBitMapBAttribute(map.get(), &bits) == E_OK) {
+      QVX_FUZZ_CHECK(bits >= 0 && bits <= static_cast<int32_t>(BIT_MAP_BITS), "a bit map past its record");
+    }
+  }
+  // The value classes of these two rows have no declared interface here: any interface view.
+  Ref<IUnknown> set;
+  ReadValue(d->GetDomainParametersAttribute(reinterpret_cast<IDomainParameterSet**>(set.out())), set, depth);
+  Ref<IUnknown> box;
+  ReadValue(d->GetSBoxParametersAttribute(reinterpret_cast<ISBoxParameterSet**>(box.out())), box, depth);
+  int32_t user = -1;
+  QVX_FUZZ_CHECK_RC(d->GetUserValue(&user), "GetUserValue");
+  QVX_FUZZ_CHECK(user == 0, "a decoded key with a user value");
+}
+
+// The attributes of a request read by type: the first attribute's type occurs at least once,
+// first at an index no later than its own, and no match follows the last.
+template <class R, class A>
+void ReadAttributesByType(R* r, int32_t count) {
+  Ref<A> first;
+  if (count <= 0 || r->GetAttribute(0, first.out()) != E_OK) return;
+  uint32_t length = 0;
+  if (first->GetType(nullptr, &length) != E_OK) return;
+  std::unique_ptr<char[]> type = Exact<char>(length - 1);
+  QVX_FUZZ_CHECK_RC(first->GetType(type.get(), &length), "GetType after measuring");
+  int32_t matches = -1, index = -1;
+  QVX_FUZZ_CHECK_RC(r->CountAttributesByType(type.get(), &matches), "CountAttributesByType");
+  QVX_FUZZ_CHECK(matches >= 1 && matches <= count, "a type counted outside the set");
+  QVX_FUZZ_CHECK_RC(r->FindAttributeIndexByType(type.get(), 0, &index), "FindAttributeIndexByType");
+  QVX_FUZZ_CHECK(index == 0, "the first attribute's type found elsewhere");
+  QVX_FUZZ_CHECK(r->FindAttributeIndexByType(type.get(), matches, &index) == E_NOT_FOUND, "a match past the last");
+  Ref<A> found;
+  ReadOut(r->GetAttributeByType(type.get(), matches - 1, found.out()), found, 0);
+}
+
+void ReadCertificationRequest(ICertificationRequest* r, int depth) {
+  NameText([&](char16_t* out, int32_t* len) { return r->GetSubject(out, len); });
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(r->GetPublicKeyAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t bits = 0;
+  if (r->GetPublicKey(nullptr, &bits) == E_OK) {
+    std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(bits / 8 + (bits % 8 != 0));
+    QVX_FUZZ_CHECK_RC(r->GetPublicKey(octets.get(), &bits), "request GetPublicKey after measuring");
+  }
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(r->GetAttributeCount(&count), "request GetAttributeCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    Ref<IAttribute> item;
+    ReadOut(r->GetAttribute(i, item.out()), item, depth);
+  }
+  Ref<IAttribute> none;
+  QVX_FUZZ_CHECK(r->GetAttribute(count, none.out()) == E_INVALID_ARG, "attribute index past the end");
+  ReadAttributesByType<ICertificationRequest, IAttribute>(r, count);
+  uint32_t n = 0;
+  if (r->EncodeTbs(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
+    uint32_t written = 0;
+    QVX_FUZZ_CHECK_RC(r->EncodeTbs(tbs.get(), &written), "EncodeTbs after measuring");
+    QVX_FUZZ_CHECK(written == n, "EncodeTbs measured and written lengths differ");
+  }
+  Ref<IAlgorithmIdentifier> signature;
+  ReadOut(r->GetSignatureAlgorithm(signature.out()), signature, depth);
+  if (r->GetSignature(nullptr, &bits) == E_OK) {
+    std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(bits / 8 + (bits % 8 != 0));
+    QVX_FUZZ_CHECK_RC(r->GetSignature(octets.get(), &bits), "request GetSignature after measuring");
+  }
+}
+
+void ReadCertificationRequestDocument(ICertificationRequestDocument* d, int depth) {
+  NameText([&](char16_t* out, int32_t* len) { return d->GetSubject(out, len); });
+  {
+    std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+    uint32_t bits = 0;
+    Ref<IDstu4145Params> params;
+    uint32_t rc = d->GetPublicKey(key.get(), &bits, params.out());
+    if (rc == E_OK) QVX_FUZZ_CHECK(bits <= 8 * PUBLIC_RECORD_SIZE, "a public key past its record");
+    ReadValue(rc, params, depth);
+  }
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetAttributeCount(&count), "request GetAttributeCount");
+  for (int32_t i = 0; i < count && i < 32; ++i) {
+    Ref<IAttributeDocument> item;
+    ReadOut(d->GetAttribute(i, item.out()), item, depth);
+  }
+  ReadAttributesByType<ICertificationRequestDocument, IAttributeDocument>(d, count);
+  for (uint32_t id : {ATTR_PRIVATE_KEY_ID, ATTR_BIT_MAP, ATTR_SECOND_KEY_ID, ATTR_CERTIFICATE_REFERENCE,
+                      ATTR_DISTRIBUTION_POINTS, ATTR_ALT_NAMES, ATTR_DIRECTORY_ATTRIBUTES, ATTR_KEY_USAGE_PERIOD,
+                      ATTR_SECOND_KEY_USAGE_PERIOD, ATTR_OID, ATTR_EXT_KEY_USAGE, ATTR_EXTENSION_REQUEST}) {
+    int32_t matches = -1, index = -1;
+    QVX_FUZZ_CHECK_RC(d->CountAttributesById(id, &matches), "CountAttributesById");
+    QVX_FUZZ_CHECK(matches >= 0 && matches <= count, "an id counted outside the set");
+    uint32_t rc = d->FindAttributeIndexById(id, 0, &index);
+    QVX_FUZZ_CHECK((rc == E_OK) == (matches > 0), "index search and count disagree");
+    Ref<IAttributeDocument> found;
+    ReadOut(d->GetAttributeById(id, 0, found.out()), found, 0);
+  }
+  int32_t matches = -1;
+  QVX_FUZZ_CHECK(d->CountAttributesById(0x1100, &matches) == E_INVALID_ARG, "an attribute id outside the registry");
+  ReadGot(d, &ICertificationRequestDocument::GetPrivateKeyIdAttribute, depth);
+  {
+    std::unique_ptr<uint8_t[]> map = Exact<uint8_t>(BIT_MAP_SIZE);
+    int32_t bits = -1;
+    if (d->GetBitMapAttribute(map.get(), &bits) == E_OK) {
+      QVX_FUZZ_CHECK(bits >= 0 && bits <= static_cast<int32_t>(BIT_MAP_BITS), "a bit map past its record");
+    }
+  }
+  ReadGot(d, &ICertificationRequestDocument::GetSecondKeyIdAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetCertificateReferenceAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetDistributionPointsAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetAltNamesAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetDirectoryAttributesAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetKeyUsagePeriodAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetSecondKeyUsagePeriodAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetOidAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetExtKeyUsageAttribute, depth);
+  ReadGot(d, &ICertificationRequestDocument::GetExtensionRequest, depth);
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(d->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
+}
+
 void ReadBasicConstraints(IBasicConstraints* v, int) {
   int32_t x = 0;
   QVX_FUZZ_CHECK_RC(v->GetCA(&x), "GetCA");
@@ -616,6 +851,12 @@ const TypedReader kTypedReaders[] = {
     {IID_REVOKED_CERTIFICATE_DOCUMENT, Through<ReadRevokedDocument>},
     {IID_CERTIFICATE_LIST, Through<ReadCertificateList>},
     {IID_CERTIFICATE_LIST_DOCUMENT, Through<ReadCertificateListDocument>},
+    {IID_SIGNED_CERTIFICATE_RECORD, Through<ReadSignedCertificateRecord>},
+    {IID_ENCRYPTED_PRIVATE_KEY_INFO, Through<ReadEncryptedPrivateKeyInfo>},
+    {IID_PRIVATE_KEY_INFO, Through<ReadPrivateKeyInfo>},
+    {IID_PRIVATE_KEY_DOCUMENT, Through<ReadPrivateKeyDocument>},
+    {IID_CERTIFICATION_REQUEST, Through<ReadCertificationRequest>},
+    {IID_CERTIFICATION_REQUEST_DOCUMENT, Through<ReadCertificationRequestDocument>},
     // Values.
     {IID_BASIC_CONSTRAINTS, Through<ReadBasicConstraints>},
     {IID_KEY_USAGE, Through<ReadKeyUsage>},

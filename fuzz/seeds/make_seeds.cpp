@@ -67,6 +67,9 @@ const TargetSeeds kTargets[] = {
     {"values_private", "06 30 03 04 18", "", 1024, ""},
     {"certificate_list", "30", "30 02", 65536, "crls"},
     {"cms", "30", "06 02", 65536, "cms"},
+    {"private_key", "30", "02 30", 4096, "keys"},
+    {"signed_certificate_record", "30", "30", 4096, "records"},
+    {"certification_request", "30", "30", 16384, "requests"},
 };
 
 // Small encodings worth starting from, per target ("*" for every target).
@@ -146,6 +149,29 @@ const HandSeed kHand[] = {
     {"values_crl", "0A 01 01"},
     {"values_crl", "02 02 01 00"},
     {"values_crl", "18 0F 32 30 31 30 31 32 32 30 31 30 30 35 30 39 5A"},
+    // Signed records: a 66-octet signature as plain bits; an identifier of 33 octets and a
+    // serial number of 21 under NULL parameters; a signature with unused bits.
+    {"signed_certificate_record",
+     "30 70 30 1A 30 12 30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41 02 01 2A 02 01 01 02 01 FF 30 0D 06 0B"
+     " 2A 86 24 02 01 01 01 01 03 01 01 03 43 00 80 40 C0 20 A0 60 E0 10 90 50 D0 30 B0 70 F0 08 88 48 C8 28"
+     " A8 68 E8 18 98 58 D8 38 B8 78 F8 04 84 44 C4 24 A4 64 E4 14 94 54 D4 34 B4 74 F4 0C 8C 4C CC 2C AC 6C"
+     " EC 1C 9C 5C DC 3C BC 7C FC 02 82 42"},
+    {"signed_certificate_record",
+     "30 81 90 30 7A 30 26 30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41 02 15 01 00 00 00 00 00 00 00 00 00"
+     " 00 00 00 00 00 00 00 00 00 00 00 02 01 00 02 01 00 A0 34 30 32 30 0D 31 0B 30 09 06 03 55 04 06 13 02"
+     " 55 41 04 21 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D"
+     " 1E 1F 20 A1 14 30 12 30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41 02 01 00 30 0F 06 0B 2A 86 24 02 01"
+     " 01 01 01 03 01 02 05 00 03 01 00"},
+    {"signed_certificate_record",
+     "30 34 30 1E 30 12 30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41 02 01 05 02 02 00 80 02 04 7F FF FF FF"
+     " 30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01 03 03 07 12 80"},
+    // Private keys: version 1 with an attribute, an empty attribute set, no parameters; an
+    // encrypted key.
+    {"private_key",
+     "30 37 02 01 01 30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01 04 02 AA BB A0 1F 30 1D 06 0C 2B 06 01 04 01 86"
+     " 8D 1F 01 01 02 05 31 0D 04 01 07 04 08 01 02 03 04 05 06 07 08"},
+    {"private_key", "30 18 02 01 00 30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 02 04 02 01 02 A0 00"},
+    {"private_key", "30 15 30 0E 06 0C 2B 06 01 04 01 86 8D 1F 01 01 01 02 04 03 01 02 03"},
     {"values_private", "03 82 00 4D 00"},
     {"values_private", "04 81 98"},
 };
@@ -350,6 +376,99 @@ bool ListWithEntries(const Bytes& fixture, Bytes* out) {
   return true;
 }
 
+// Signed certificate records written by the library (unsigned: the seeds have no host), with
+// and without their two optional pairs: no fixture holds one.
+std::vector<Bytes> RecordsMadeHere() {
+  std::vector<Bytes> out;
+  for (int pairs = 0; pairs < 4; ++pairs) {
+    Ref<ISignedCertificateRecord> record =
+        Made<ISignedCertificateRecord>(KEY_SIGNED_CERTIFICATE_RECORD, IID_SIGNED_CERTIFICATE_RECORD);
+    if (!record) break;
+    uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+    serial[18] = 0x51;
+    serial[19] = static_cast<uint8_t>(pairs);
+    uint8_t keyId[KEY_IDENTIFIER_SIZE];
+    for (uint32_t i = 0; i < KEY_IDENTIFIER_SIZE; ++i) keyId[i] = static_cast<uint8_t>(0xA0 + i);
+    record->SetCertificateId(u"O=Quorvex;CN=Тестовий ЦСК;C=UA", serial);
+    record->SetFirstValue(pairs == 3 ? -1 : 1);
+    record->SetSecondValue(0x12345678);
+    if ((pairs & 1) != 0) record->SetNameAndKeyId(u"CN=Key Holder;L=Київ", keyId);
+    if ((pairs & 2) != 0) record->SetNameAndSerial(u"CN=Second Party;C=UA", serial);
+    record->MarkUnsigned();
+    Blob blob = {0, nullptr};
+    if (record->GetEncoded(&blob) != E_OK) break;
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+  }
+  return out;
+}
+
+// Private keys written by the library on a polynomial and a normal-basis named curve, with
+// and without attributes; the key octets are a pattern, not a key.
+std::vector<Bytes> KeysMadeHere() {
+  std::vector<Bytes> out;
+  for (int variant = 0; variant < 4; ++variant) {
+    Ref<IPrivateKeyDocument> key = Made<IPrivateKeyDocument>(KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT);
+    Ref<IDstu4145Params> params = Made<IDstu4145Params>(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS);
+    if (!key || !params || params->SetNamedCurve(variant & 1, 1 + variant, nullptr) != E_OK) break;
+    uint8_t octets[PRIVATE_KEY_SIZE] = {};
+    for (uint32_t i = 0; i < PRIVATE_KEY_SIZE; ++i) octets[i] = static_cast<uint8_t>(0x31 * i + 7);
+    if (key->SetPrivateKey(octets, 163 + 40 * variant, params.get()) != E_OK) break;
+    if ((variant & 2) != 0) {
+      Ref<IKeyIdentifier> id = Made<IKeyIdentifier>(KEY_SUBJECT_KEY_IDENTIFIER, IID_KEY_IDENTIFIER);
+      if (id && id->SetKeyIdentifier(octets) == E_OK) {
+        key->SetPrivateKeyIdAttribute(id.get());
+        key->SetSecondKeyIdAttribute(id.get());
+      }
+      key->SetBitMapBAttribute(octets, 100);
+    }
+    Blob blob = {0, nullptr};
+    if (key->GetEncoded(&blob) != E_OK) break;
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+  }
+  return out;
+}
+
+// Certification requests written by the library in both attribute forms, without attributes
+// and with shortcut attributes and an extension request; a pattern stands for the signature,
+// as the seeds have no host.
+std::vector<Bytes> RequestsMadeHere() {
+  std::vector<Bytes> out;
+  for (int variant = 0; variant < 4; ++variant) {
+    Ref<ICertificationRequestDocument> request =
+        Made<ICertificationRequestDocument>(KEY_CERTIFICATION_REQUEST_DOCUMENT, IID_CERTIFICATION_REQUEST_DOCUMENT);
+    Ref<IDstu4145Params> params = Made<IDstu4145Params>(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS);
+    if (!request || !params || params->SetNamedCurve(1, 6, nullptr) != E_OK) break;
+    uint8_t octets[PUBLIC_RECORD_SIZE] = {};
+    for (uint32_t i = 0; i < PUBLIC_RECORD_SIZE; ++i) octets[i] = static_cast<uint8_t>(0x29 * i + 3);
+    request->SetSubject(u"CN=Тестовий запит;O=Quorvex;C=UA");
+    if (request->SetPublicKey(octets, 264, params.get()) != E_OK) break;
+    if ((variant & 2) != 0) {
+      Ref<IKeyIdentifier> id = Made<IKeyIdentifier>(KEY_SUBJECT_KEY_IDENTIFIER, IID_KEY_IDENTIFIER);
+      if (id && id->SetKeyIdentifier(octets) == E_OK) request->SetPrivateKeyIdAttribute(id.get());
+      request->SetBitMapAttribute(octets, 100);
+      Ref<IExtensions> extensions = Made<IExtensions>(KEY_EXTENSIONS, IID_EXTENSIONS);
+      Ref<IKeyUsage> usage = Made<IKeyUsage>(KEY_KEY_USAGE, IID_KEY_USAGE);
+      if (extensions && usage && usage->SetUsage(KEY_USAGE_DIGITAL_SIGNATURE) == E_OK &&
+          extensions->AddExtension(EXT_KEY_USAGE, 1, usage.get()) == E_OK) {
+        request->SetExtensionRequest(extensions.get());
+      }
+      Ref<IOidValue> oid = Made<IOidValue>(KEY_OID_VALUE, IID_OID_VALUE);
+      if (oid && oid->SetText("1.2.804.2.1.1.1.2.2") == E_OK) request->SetOidAttribute(oid.get());
+    }
+    request->SetAttributesForm(variant & 1);
+    request->MarkUnsigned();
+    Ref<ICertificationRequest> view;
+    if (request->QueryInterface(IID_CERTIFICATION_REQUEST, view.out_void()) == E_OK) view->SetSignature(octets, 8 * 66);
+    Blob blob = {0, nullptr};
+    if (request->GetEncoded(&blob) != E_OK) break;
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -382,6 +501,18 @@ int main(int argc, char** argv) {
         }
       }
     }
+  }
+  for (const Bytes& made : RecordsMadeHere()) {
+    files.push_back({"records", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : KeysMadeHere()) {
+    files.push_back({"keys", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : RequestsMadeHere()) {
+    files.push_back({"requests", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   for (const Bytes& der : AllOids()) found.push_back(Found{der, der.size() > 2 ? der[2] : uint8_t(0)});
 

@@ -543,7 +543,7 @@ class Demo(unittest.TestCase):
         out = os.path.join(WORK, "demo")
         r = qvx("demo", out)
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
-        self.assertEqual(3, r.stdout.count("valid (verified by the CA key)"))
+        self.assertEqual(4, r.stdout.count("valid (verified by the CA key)"))
         for name, command in (("ca.der", "x509"), ("user.der", "x509"), ("crl.der", "crl")):
             path = os.path.join(out, name)
             o = openssl(command, "-inform", "DER", "-in", path, "-noout")
@@ -553,6 +553,103 @@ class Demo(unittest.TestCase):
         self.assertEqual(0, qvx("verify", os.path.join(out, "user.der"), "--issuer", os.path.join(out, "ca.der")).returncode)
         self.assertEqual(0, qvx("verify", os.path.join(out, "ca.der")).returncode)
         self.assertIn("Тарас Шевченко", r.stdout)
+
+
+def der_integer(value):
+    return der_tlv(0x02, value.to_bytes(max(1, (value.bit_length() + 8) // 8), "big", signed=True))
+
+
+def hand_record(serial, key_id, signature=b"\x00"):
+    """An unsigned record built here: issuer C=UA, values 7 and -2, a key identifier pair."""
+    name = bytes.fromhex("300D310B3009060355040613025541")
+    tbs = (der_tlv(0x30, name + der_tlv(0x02, serial)) + der_integer(7) + der_integer(-2) +
+           der_tlv(0xA0, der_tlv(0x30, name + der_tlv(0x04, key_id))))
+    unsigned = der_tlv(0x30, der_oid("1.3.6.1.4.1.99999.1.1.1.4"))
+    return der_tlv(0x30, der_tlv(0x30, tbs) + unsigned + der_tlv(0x03, signature))
+
+
+class SignedRecord(unittest.TestCase):
+    """The demo's signed record, naming the user certificate, and records built by hand."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = os.path.join(WORK, "record-demo")
+        r = qvx("demo", cls.out)
+        assert r.returncode == 0, r.stdout + r.stderr
+        cls.record = os.path.join(cls.out, "record.der")
+        cls.ca = os.path.join(cls.out, "ca.der")
+        cls.user = os.path.join(cls.out, "user.der")
+
+    def test_every_field_names_the_user_certificate(self):
+        record, ca, user = (inspect_json(self, p) for p in (self.record, self.ca, self.user))
+        self.assertEqual("signed certificate record", record["kind"])
+        self.assertEqual(ca["subject"], record["certificateId"]["issuer"])
+        self.assertEqual(user["issuer"], record["certificateId"]["issuer"])
+        self.assertEqual(user["serialNumber"], record["certificateId"]["serialNumber"])
+        self.assertEqual(1, record["firstValue"])
+        self.assertEqual(0, record["secondValue"])
+        self.assertEqual(user["subject"], record["nameAndKeyId"]["name"])
+        subject_key = [e for e in user["extensions"] if e["oid"] == "2.5.29.14"][0]["keyIdentifier"]
+        self.assertEqual(subject_key, record["nameAndKeyId"]["keyIdentifier"])
+        self.assertEqual("(absent)", record["nameAndSerial"])
+        self.assertIn("1.2.804.2.1.1.1.1.3.1.1", record["signatureAlgorithm"])
+        self.assertEqual(512, record["signatureBits"])
+
+    def test_roundtrip_and_openssl_read_it(self):
+        r = qvx("roundtrip", self.record)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("signed certificate record", r.stdout)
+        self.assertIn("byte-identical", r.stdout)
+        o = openssl("asn1parse", "-inform", "DER", "-in", self.record)
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("cont [ 0 ]", o.stdout)
+        self.assertIn("BIT STRING", o.stdout)
+        self.assertNotIn("cont [ 1 ]", o.stdout)
+
+    def test_verified_by_its_issuer_only(self):
+        r = qvx("verify", self.record, "--issuer", self.ca)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("signed certificate record signature valid", r.stdout)
+        r = qvx("verify", self.record)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("needs --issuer", r.stderr)
+        r = qvx("verify", self.record, "--issuer", self.user)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+        # One octet of the signature, then one of the first value (02 01 01), changed.
+        der = read(self.record)
+        changed_signature = bytearray(der)
+        changed_signature[-10] ^= 0x01
+        at = der.index(bytes.fromhex("020101020100"))
+        changed_value = bytearray(der)
+        changed_value[at + 2] = 0x02
+        for name, data in (("record-signature.der", changed_signature), ("record-value.der", changed_value)):
+            r = qvx("verify", work_file(name, bytes(data)), "--issuer", self.ca)
+            self.assertEqual(1, r.returncode, name + r.stdout + r.stderr)
+            self.assertIn("INVALID", r.stdout, name)
+
+    def test_hand_made_records_show_what_the_interface_refuses(self):
+        long_id = bytes(range(33))
+        path = work_file("record-long-id.der", hand_record(b"\x05", long_id))
+        fields = inspect_json(self, path)
+        self.assertEqual("05", fields["certificateId"]["serialNumber"])
+        self.assertEqual(7, fields["firstValue"])
+        self.assertEqual(-2, fields["secondValue"])
+        self.assertEqual(":".join("%02X" % b for b in long_id), fields["nameAndKeyId"]["keyIdentifier"])
+        self.assertEqual("E_BAD_VALUE", fields["nameAndKeyId"]["result"])
+        self.assertIn("unsigned", fields["signatureAlgorithm"])
+        self.assertEqual(0, fields["signatureBits"])
+        wide = work_file("record-wide-serial.der", hand_record(b"\x01" + bytes(20), bytes(32), b"\x07\x80"))
+        fields = inspect_json(self, wide)
+        self.assertEqual("(E_INVALID_ARG)", fields["certificateId"]["serialNumber"])
+        self.assertEqual(1, fields["signatureBits"])
+        for p in (path, wide):
+            r = qvx("roundtrip", p)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertIn("byte-identical", r.stdout)
+        r = qvx("verify", path, "--issuer", self.ca)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("not checked", r.stdout)
 
 
 if __name__ == "__main__":

@@ -161,6 +161,38 @@ uint32_t BuildRevocationList(Session& s, Party& ca, Ref<ICertificateListDocument
   return E_OK;
 }
 
+// A record of the CA naming the user certificate by issuer and serial number (51:02), with the
+// user's name and key identifier beside it.
+uint32_t BuildRecord(Session& s, Party& ca, Party& user, Ref<ISignedCertificateRecord>* out, std::string* failed) {
+  Step step;
+  Ref<ISignedCertificateRecord> record;
+  step(s.Create(KEY_SIGNED_CERTIFICATE_RECORD, IID_SIGNED_CERTIFICATE_RECORD, &record), "creating the record");
+  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+  serial[SERIAL_NUMBER_SIZE - 2] = 0x51;
+  serial[SERIAL_NUMBER_SIZE - 1] = 2;
+  if (step.rc == E_OK) step(record->SetCertificateId(ca.subject.c_str(), serial), "naming the certificate");
+  if (step.rc == E_OK) step(record->SetFirstValue(1), "setting the first value");
+  if (step.rc == E_OK) step(record->SetSecondValue(0), "setting the second value");
+  if (step.rc == E_OK) step(record->SetNameAndKeyId(user.subject.c_str(), user.keyId), "adding the name and key identifier");
+  if (step.rc == E_OK) step(record->Sign(nullptr, 0, ca.key.get()), "signing the record");
+  if (step.rc != E_OK) {
+    *failed = step.what;
+    return step.rc;
+  }
+  *out = std::move(record);
+  return E_OK;
+}
+
+// The row of the document kind answering iid.
+const DocumentKind& KindOf(uint32_t iid) {
+  size_t count = 0;
+  const DocumentKind* kinds = DocumentKinds(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (kinds[i].iid == iid) return kinds[i];
+  }
+  return kinds[0];
+}
+
 bool MakeParty(Session& s, Party* p, const char* file, const char16_t* subject) {
   p->file = file;
   p->subject = subject;
@@ -205,7 +237,7 @@ int Demo(const std::string& dirArgument, bool json) {
   uint32_t version = 0;
   s.module()->GetVersion(&version);
   if (!json) {
-    std::printf("Quorvex %u.%u demo: a CA, a user certificate and a revocation list, made from nothing.\n",
+    std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list and a signed record, made from nothing.\n",
                 version >> 8, version & 0xFF);
     std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
                 kBasis, kCurve);
@@ -223,6 +255,8 @@ int Demo(const std::string& dirArgument, bool json) {
   uint32_t rc = BuildCertificate(s, ca, ca, true, 1, &caCert, &failed);
   if (rc == E_OK) rc = BuildCertificate(s, user, ca, false, 2, &userCert, &failed);
   if (rc == E_OK) rc = BuildRevocationList(s, ca, &crl, &failed);
+  Ref<ISignedCertificateRecord> record;
+  if (rc == E_OK) rc = BuildRecord(s, ca, user, &record, &failed);
   if (rc != E_OK) {
     std::fprintf(stderr, "qvx demo: %s: %s\n", failed.c_str(), ResultText(rc).c_str());
     return 1;
@@ -237,7 +271,8 @@ int Demo(const std::string& dirArgument, bool json) {
     const DocumentKind& kind;
   } written[] = {{"ca", "ca.der", caCert.get(), kinds[0]},
                  {"user", "user.der", userCert.get(), kinds[0]},
-                 {"crl", "crl.der", crl.get(), kinds[1]}};
+                 {"crl", "crl.der", crl.get(), kinds[1]},
+                 {"record", "record.der", record.get(), KindOf(IID_SIGNED_CERTIFICATE_RECORD)}};
   IssuerKey caKey;
   std::string step;
   rc = ReadIssuerKey(caCert.get(), &caKey, &step);

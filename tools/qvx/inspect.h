@@ -55,6 +55,7 @@ const DocumentKind* Detect(Session& session, const Bytes& der, qvx::Ref<qvx::IUn
 
 uint32_t DescribeCertificate(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeCertificateList(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeCertificateRecord(Session& session, qvx::IUnknown* document, Node* out);
 
 // The extensions of a document (certificate, list or entry) with their typed values.
 template <class Document>

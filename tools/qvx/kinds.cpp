@@ -13,6 +13,8 @@ const DocumentKind kKinds[] = {
                                  DescribeCertificate),
     Family<ICertificateListDocument>("revocation list", KEY_CERTIFICATE_LIST_DOCUMENT,
                                      IID_CERTIFICATE_LIST_DOCUMENT, DescribeCertificateList),
+    Family<ISignedCertificateRecord>("signed certificate record", KEY_SIGNED_CERTIFICATE_RECORD,
+                                     IID_SIGNED_CERTIFICATE_RECORD, DescribeCertificateRecord),
 };
 
 }  // namespace
