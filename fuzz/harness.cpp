@@ -295,7 +295,8 @@ Bytes CheckRoundTrip(IElement* element) {
     QVX_FUZZ_CHECK_RC(EncodeExact(clone.get(), &copied), "encoding a clone");
     QVX_FUZZ_CHECK(copied == first, "a clone encodes differently");
   } else {
-    QVX_FUZZ_CHECK(rc == E_NOT_SUPPORTED, "Clone failed");
+    // Structures do not clone; the encrypted private-key structure answers E_UNKNOWN_TYPE.
+    QVX_FUZZ_CHECK(rc == E_NOT_SUPPORTED || rc == E_UNKNOWN_TYPE, "Clone failed");
     QVX_FUZZ_CHECK(!clone, "a failed Clone stored an element");
   }
   return first;
