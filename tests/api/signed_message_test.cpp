@@ -272,6 +272,96 @@ struct Signer {
   const char16_t* Issuer() const { return id.issuer.c_str(); }
 };
 
+
+// The reference host with one chosen service failing; it counts the digests it holds open
+// and the signatures asked of it.
+class FlakyHost final : public HostServices {
+ public:
+  enum Step { kNothing, kDigest, kDigestBegin, kDigestUpdate, kDigestEnd, kSign };
+  explicit FlakyHost(HostServices* real) : real_(real) {}
+
+  Step failing = kNothing;
+  int open = 0;
+  int signs = 0;
+
+  uint32_t QVX_CALL AddRef() override { return 1; }
+  uint32_t QVX_CALL Release() override { return 1; }
+  uint32_t QVX_CALL QueryInterface(uint32_t, void** out) override {
+    *out = nullptr;
+    return E_NO_INTERFACE;
+  }
+  uint32_t QVX_CALL Reserved3() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved4() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved5() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL PasswordEncrypt(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t*,
+                                    const char16_t*, uint32_t) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL PasswordDecrypt(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                                    int32_t, const char16_t*, uint32_t) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL Digest(const uint8_t* data, uint32_t length, const uint8_t* parameters, const uint8_t* start,
+                           uint8_t* out) override {
+    return failing == kDigest ? 1 : real_->Digest(data, length, parameters, start, out);
+  }
+  uint32_t QVX_CALL DigestBegin(const uint8_t* parameters, const uint8_t* start, uint32_t* state) override {
+    if (failing == kDigestBegin) return 1;
+    uint32_t rc = real_->DigestBegin(parameters, start, state);
+    if (rc == 0) ++open;
+    return rc;
+  }
+  uint32_t QVX_CALL DigestUpdate(const uint8_t* data, uint32_t length, uint32_t* state) override {
+    return failing == kDigestUpdate ? 1 : real_->DigestUpdate(data, length, state);
+  }
+  // A failing end still ends the real stream.
+  uint32_t QVX_CALL DigestEnd(uint8_t* out, uint32_t* state) override {
+    uint32_t rc = real_->DigestEnd(out, state);
+    if (rc == 0) --open;
+    return failing == kDigestEnd ? 1 : rc;
+  }
+  uint32_t QVX_CALL Reserved12() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL EncryptContent(uint8_t*, uint32_t, const uint8_t*, uint8_t*, uint8_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL DecryptContent(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL EncryptBegin(const uint8_t*, uint8_t*, uint8_t*, uint32_t, uint32_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL EncryptUpdate(uint8_t*, uint32_t, uint32_t*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved17() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL EncryptEnd(uint32_t*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL DecryptBegin(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL DecryptUpdate(uint8_t*, uint32_t, uint32_t*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved21() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL DecryptEnd(uint32_t*) override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Reserved23() override { return E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL Sign(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+                         uint8_t* out) override {
+    ++signs;
+    return failing == kSign ? 1 : real_->Sign(digest, domain, key, publicRecord, out);
+  }
+  uint32_t QVX_CALL Verify(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+                           const uint8_t* signature) override {
+    return real_->Verify(digest, domain, key, publicRecord, signature);
+  }
+  uint32_t QVX_CALL WrapKey(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, const uint8_t*,
+                            const uint8_t*, uint8_t*, uint32_t, uint8_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+  uint32_t QVX_CALL UnwrapKey(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                              const uint8_t*, const uint8_t*, uint8_t*, uint32_t, const uint8_t*) override {
+    return E_NOT_SUPPORTED;
+  }
+
+ private:
+  HostServices* real_;
+};
+
 const Bytes kContent = {'q', 'u', 'o', 'r', 'v', 'e', 'x', ' ', 's', 'i', 'g', 'n', 'e', 'd'};
 
 Blob BlobOf(const Bytes& data) { return Blob{static_cast<uint32_t>(data.size()), const_cast<uint8_t*>(data.data())}; }
@@ -656,6 +746,190 @@ TEST_F(SignedMessageTest, SeveralSigners) {
   EXPECT_EQ(E_INVALID_ARG, back->GetSignerSignedAttributeCount(u"CN=Nobody", signers[1].id.Serial(), &length));
   EXPECT_EQ(E_INVALID_ARG,
             back->Verify(u"CN=Nobody", signers[0].id.Serial(), keys[0].publicRecord, 0, keys[0].key.get(), nullptr));
+}
+
+// A verification key for a signer made here.
+CertificateKey VerifierOf(const Signer& s) {
+  CertificateKey out;
+  uint32_t rc = E_OK;
+  out.key = qvx_host::SigningKey::FromPublic(qvx_host::CurveChoice::Named(1, 6), s.publicRecord, 33,
+                                             qvx_host::KeyOptions(), &rc);
+  EXPECT_TRUE(out.key) << rc;
+  std::memcpy(out.publicRecord, s.publicRecord, PUBLIC_RECORD_SIZE);
+  return out;
+}
+
+// A signing that fails at any step, in one call or in a stream, leaves no signer: the message
+// encodes as before, the host holds no digest open, and the stream is over.
+TEST_F(SignedMessageTest, FailedSigningLeavesNoSigner) {
+  FlakyHost flaky(host_.services());
+  ASSERT_EQ(E_OK, module_->SetHostServices(&flaky));
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Kept;C=UA", 6);
+  Signer b = Signer::Make(u"O=Quorvex Test;CN=Refused;C=UA", 7);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  const Bytes before = DocumentBytes(message.get());
+  const Bytes digest = ContentDigest(host_, kContent);
+
+  enum Route { kOneCall, kHash, kStream };
+  struct Case {
+    const char* name;
+    FlakyHost::Step failing;
+    Route route;
+    bool withAttributes;
+  };
+  const Case cases[] = {
+      {"digest of one call", FlakyHost::kDigest, kOneCall, false},
+      {"signature of one call", FlakyHost::kSign, kOneCall, false},
+      {"signature of a caller's digest", FlakyHost::kSign, kHash, false},
+      {"stream begin", FlakyHost::kDigestBegin, kStream, false},
+      {"stream update", FlakyHost::kDigestUpdate, kStream, false},
+      {"stream end", FlakyHost::kDigestEnd, kStream, false},
+      {"stream signature", FlakyHost::kSign, kStream, false},
+      {"stream digest of the signed attributes", FlakyHost::kDigest, kStream, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flaky.failing = c.failing;
+    uint32_t rc = E_OK;
+    if (c.route == kOneCall) {
+      rc = message->Sign(&content, 0, kDataOid, b.Issuer(), b.id.Serial(), nullptr, 0, b.key.get());
+    } else if (c.route == kHash) {
+      rc = message->SignHash(digest.data(), kDataOid, b.Issuer(), b.id.Serial(), nullptr, 0, b.key.get());
+    } else {
+      rc = message->BeginSign(kDataOid, b.Issuer(), b.id.Serial(), nullptr, 0, b.key.get());
+      if (rc == E_OK && c.withAttributes) {
+        Ref<IAttributeDocument> time = AttributeOf(SigningTimeDer());
+        ASSERT_EQ(E_OK, message->AddSignerSignedAttribute(b.Issuer(), b.id.Serial(), time.get()));
+      }
+      if (rc == E_OK) rc = message->UpdateDigest(&content);
+      if (rc == E_OK) {
+        rc = message->FinishSign();
+      } else {
+        EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishSign()) << "the failed stream is over";
+      }
+    }
+    EXPECT_EQ(E_HOST_FAILED, rc);
+    flaky.failing = FlakyHost::kNothing;
+    EXPECT_EQ(0, flaky.open) << "no digest left open in the host";
+    EXPECT_EQ(before, DocumentBytes(message.get()));
+    int32_t length = 0;
+    EXPECT_EQ(E_INVALID_ARG, message->GetSignerSignedAttributeCount(b.Issuer(), b.id.Serial(), &length));
+  }
+
+  // The key's refusals and bit lengths outside 1..608 stop signing before the host signs.
+  struct KeyCase {
+    const char* name;
+    uint32_t kindResult, recordsResult, bitLength, expect;
+    bool hostSigns;
+  };
+  const KeyCase keys[] = {
+      {"kind refused", 0x77, 0, 257, 0x77, false},  {"records refused", 0, 0x55, 257, 0x55, false},
+      {"no bits", 0, 0, 0, E_INVALID_ARG, false},    {"609 bits", 0, 0, 609, E_INVALID_ARG, false},
+      {"608 bits", 0, 0, 608, E_HOST_FAILED, true},  // the reference host refuses the test records
+  };
+  for (const KeyCase& k : keys) {
+    SCOPED_TRACE(k.name);
+    TestKey key;
+    key.kindResult = k.kindResult;
+    key.recordsResult = k.recordsResult;
+    key.bitLength = k.bitLength;
+    int signs = flaky.signs;
+    EXPECT_EQ(k.expect, message->Sign(&content, 0, kDataOid, b.Issuer(), b.id.Serial(), nullptr, 0, key.key()));
+    EXPECT_EQ(k.hostSigns, flaky.signs != signs);
+    uint32_t begun = message->BeginSign(kDataOid, b.Issuer(), b.id.Serial(), nullptr, 0, key.key());
+    EXPECT_EQ(k.hostSigns ? E_OK : k.expect, begun);
+    if (begun == E_OK) {
+      EXPECT_EQ(E_OK, message->UpdateDigest(&content));
+      EXPECT_EQ(E_HOST_FAILED, message->FinishSign());
+    }
+    EXPECT_EQ(before, DocumentBytes(message.get()));
+    EXPECT_EQ(0, flaky.open);
+  }
+  CertificateKey verifier = VerifierOf(a);
+  EXPECT_EQ(E_OK, message->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+}
+
+// One stream at a time: a finish of the other kind is refused and leaves the stream; a new
+// Begin, a decode and the message's release end the open one without a result; a signer taken
+// out meanwhile is not put back.
+TEST_F(SignedMessageTest, OneStreamAtATime) {
+  FlakyHost flaky(host_.services());
+  ASSERT_EQ(E_OK, module_->SetHostServices(&flaky));
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Alpha;C=UA", 8);
+  Signer b = Signer::Make(u"O=Quorvex Test;CN=Beta;C=UA", 9);
+  Signer c = Signer::Make(u"O=Quorvex Test;CN=Gamma;C=UA", 10);
+  CertificateKey va = VerifierOf(a), vb = VerifierOf(b);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  auto signers = [&] {
+    int32_t n = -1;
+    EXPECT_EQ(E_OK, message->GetSignerCount(&n));
+    return n;
+  };
+
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->UpdateDigest(&content));
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishSign());
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishVerify());
+
+  ASSERT_EQ(E_OK, message->BeginVerify(a.Issuer(), a.id.Serial(), va.publicRecord, 0, va.key.get()));
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishSign());
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  EXPECT_EQ(E_OK, message->FinishVerify()) << "the verification went on";
+
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, b.Issuer(), b.id.Serial(), b.publicRecord, 1, b.key.get()));
+  EXPECT_EQ(2, signers()) << "a stream's signer is in the message, for its attributes";
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishVerify());
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  ASSERT_EQ(E_OK, message->FinishSign());
+  EXPECT_EQ(E_OK, message->Verify(b.Issuer(), b.id.Serial(), vb.publicRecord, 0, vb.key.get(), nullptr));
+  const Bytes signedTwice = DocumentBytes(message.get());
+
+  // A new Begin ends the open stream: its signer leaves, its digest is ended in the host.
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, c.Issuer(), c.id.Serial(), nullptr, 0, c.key.get()));
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  ASSERT_EQ(E_OK, message->BeginVerify(b.Issuer(), b.id.Serial(), vb.publicRecord, 0, vb.key.get()));
+  EXPECT_EQ(1, flaky.open);
+  EXPECT_EQ(2, signers());
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  EXPECT_EQ(E_OK, message->FinishVerify());
+  EXPECT_EQ(0, flaky.open);
+  EXPECT_EQ(signedTwice, DocumentBytes(message.get()));
+
+  // Refused arguments: no public record where one is to be used, and none for verification.
+  EXPECT_EQ(E_INVALID_ARG, message->BeginSign(kDataOid, c.Issuer(), c.id.Serial(), nullptr, 1, c.key.get()));
+  EXPECT_EQ(E_INVALID_ARG, message->BeginVerify(a.Issuer(), a.id.Serial(), nullptr, 0, va.key.get()));
+  EXPECT_EQ(E_INVALID_ARG, message->Sign(&content, 0, kDataOid, c.Issuer(), c.id.Serial(), nullptr, 1, c.key.get()));
+  EXPECT_EQ(E_INVALID_ARG, message->Verify(a.Issuer(), a.id.Serial(), nullptr, 0, va.key.get(), nullptr));
+  EXPECT_EQ(E_INVALID_ARG, message->BeginSign("1.2.x", c.Issuer(), c.id.Serial(), nullptr, 0, c.key.get()));
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->UpdateDigest(&content));
+  EXPECT_EQ(0, flaky.open);
+  EXPECT_EQ(signedTwice, DocumentBytes(message.get()));
+
+  // A signer taken out during its stream stays out.
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, c.Issuer(), c.id.Serial(), nullptr, 0, c.key.get()));
+  Ref<ISignedData> data;
+  ASSERT_EQ(E_OK, message->QueryInterface(IID_SIGNED_DATA, data.out_void()));
+  ASSERT_EQ(E_OK, data->RemoveSigner(2));
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  EXPECT_EQ(E_NOT_FOUND, message->FinishSign());
+  EXPECT_EQ(signedTwice, DocumentBytes(message.get()));
+
+  // A decode ends the open stream.
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, c.Issuer(), c.id.Serial(), nullptr, 0, c.key.get()));
+  ASSERT_EQ(E_OK, LoadDocument(message.get(), signedTwice));
+  EXPECT_EQ(0, flaky.open);
+  EXPECT_EQ(E_UNKNOWN_TYPE, message->FinishSign());
+  EXPECT_EQ(signedTwice, DocumentBytes(message.get()));
+
+  // So does the message's release.
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, c.Issuer(), c.id.Serial(), nullptr, 0, c.key.get()));
+  EXPECT_EQ(1, flaky.open);
+  data.reset();
+  message.reset();
+  EXPECT_EQ(0, flaky.open);
 }
 
 }  // namespace
