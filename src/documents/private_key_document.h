@@ -16,9 +16,9 @@ namespace qvx {
 class PrivateKeyDocument;
 using PrivateKeyDocumentInterfaces =
     Interfaces<E_NO_INTERFACE,
-               Answer<KeyAttributeAddView<PrivateKeyDocument, IPrivateKeyDocument, IID_ATTRIBUTE>,
+               Answer<AttributeAddView<PrivateKeyDocument, IPrivateKeyDocument, IID_ATTRIBUTE>,
                       IID_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT_2>,
-               Answer<KeyAttributeAddView<PrivateKeyDocument, IPrivateKeyInfo>, IID_PRIVATE_KEY_INFO>>;
+               Answer<AttributeAddView<PrivateKeyDocument, IPrivateKeyInfo>, IID_PRIVATE_KEY_INFO>>;
 
 // Slots that IPrivateKeyInfo shares by name and arguments (count, by-type search, removals)
 // are the structure's own operations.

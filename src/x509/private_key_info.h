@@ -20,13 +20,9 @@
 #include "x509/algorithm_identifier.h"
 #include "x509/attribute.h"
 #include "x509/attribute_lookup.h"
-#include "x509/insert_views.h"
 #include "x509/signed_structure.h"
 
 namespace qvx {
-
-// AddAttribute of an interface reaching the owner's InsertAttributeItem.
-QVX_ADD_VIEW(KeyAttributeAddView, AddAttribute, InsertAttributeItem)
 
 class EncryptedPrivateKeyInfo
     : public Structure<EncryptedPrivateKeyInfo,
@@ -73,7 +69,7 @@ class EncryptedPrivateKeyInfo
 };
 
 // The key structure and IPrivateKeyInfo. Self is the concrete class and Map its interface
-// map, which names IPrivateKeyInfo through KeyAttributeAddView: the private-key document derives
+// map, which names IPrivateKeyInfo through AttributeAddView: the private-key document derives
 // from this with its own identity and interfaces, and its slots of the same name share these
 // operations.
 template <class Self, class Map>
@@ -125,7 +121,7 @@ class PrivateKeyInfoBase : public Structure<Self, Map> {
 
 class PrivateKeyInfo
     : public PrivateKeyInfoBase<PrivateKeyInfo,
-                                Interfaces<E_NO_INTERFACE, Answer<KeyAttributeAddView<PrivateKeyInfo, IPrivateKeyInfo>,
+                                Interfaces<E_NO_INTERFACE, Answer<AttributeAddView<PrivateKeyInfo, IPrivateKeyInfo>,
                                                                   IID_PRIVATE_KEY_INFO>>> {};
 
 }  // namespace qvx
