@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
+#include "quorvex/version.h"
 
 namespace qvx {
 namespace {
@@ -35,7 +36,7 @@ class Module final : public IModule {
   }
   uint32_t QVX_CALL GetVersion(uint32_t* out) override {
     if (out == nullptr) return E_INVALID_ARG;
-    *out = 0x100;
+    *out = QVX_VERSION;
     return E_OK;
   }
   uint32_t QVX_CALL SetHostServices(HostServices* services) override {
