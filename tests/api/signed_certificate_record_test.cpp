@@ -636,6 +636,12 @@ TEST_F(RecordTest, DecodedFormsAndTheirLimits) {
     Ref<ISignedCertificateRecord> record = NewRecord();
     EXPECT_NE(E_OK, LoadDocument(record.get(), c.der)) << c.what;
   }
+  // A decode replaces every field of the object it reads into, presence and parameters too.
+  Ref<ISignedCertificateRecord> reused = NewRecord();
+  for (const Case& c : cases) {
+    ASSERT_EQ(E_OK, LoadDocument(reused.get(), c.der)) << c.what;
+    EXPECT_EQ(c.der, DocumentBytes(reused.get())) << c.what << " read into a used record";
+  }
   Ref<ISignedCertificateRecord> record = NewRecord();
   EXPECT_EQ(E_INVALID_ARG, record->SetEncoded(nullptr));
   EXPECT_EQ(E_INVALID_ARG, record->GetEncoded(nullptr));
