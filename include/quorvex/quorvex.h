@@ -20,6 +20,7 @@
 #include "quorvex/private_key.h"
 #include "quorvex/certificate_record.h"
 #include "quorvex/status_info.h"
+#include "quorvex/status.h"
 #include "quorvex/values.h"
 
 #endif

@@ -13,6 +13,7 @@
 #include "module/not_built.h"
 #include "national/dstu4145_params.h"
 #include "quorvex/ids.h"
+#include "status/dvcs_documents.h"
 #include "values/registered_values.h"
 #include "x509/attribute.h"
 #include "x509/extension.h"
@@ -67,8 +68,8 @@ const FactoryRow kFactory[] = {
     {KEY_OCTET_MAP_152, &Create<OctetMap152>},
     {KEY_OCTET_MAP_76, &Create<OctetMap76>},
     {KEY_TIME_EXTENSION_VALUE, &Create<TimeExtensionValue>},
-    {KEY_DVCS_REQUEST_DOCUMENT, NotBuilt},
-    {KEY_DVCS_RESPONSE_DOCUMENT, NotBuilt},
+    {KEY_DVCS_REQUEST_DOCUMENT, &Create<DVCSRequestDocument>},
+    {KEY_DVCS_RESPONSE_DOCUMENT, &Create<DVCSResponseDocument>},
     {KEY_EXTENSIONS, &Create<Extensions>},
     {KEY_INFO_ACCESS_SYNTAX, &Create<InfoAccessSyntax>},
 };
