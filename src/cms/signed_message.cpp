@@ -1,11 +1,13 @@
 #include "cms/signed_message.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "cms/content_info.h"
 #include "frame/host_services.h"
+#include "x509/name.h"
 #include "x509/registry_documents.h"
 
 namespace qvx {
@@ -22,6 +24,34 @@ struct WipedDigest {
   WipedDigest(const WipedDigest&) = delete;
   WipedDigest& operator=(const WipedDigest&) = delete;
   ~WipedDigest() { host::Wipe(octets, sizeof octets); }
+};
+
+// A caller's issuer text in the form names are read in (the text form's order of attributes),
+// so that any text naming a signer's issuer finds it; a text that does not read as a name is
+// compared as it is.
+class IssuerText {
+ public:
+  uint32_t Take(const char16_t* text) {
+    text_ = text;
+    Ref<IElement> element;
+    uint32_t rc = CreateElement(&Create<Name>, element.out());
+    if (rc != E_OK) return rc;
+    Name* name = static_cast<Name*>(element.get());
+    int32_t units = 0;
+    if (name->SetText(text) != E_OK || name->GetText(nullptr, &units) != E_OK || units < 1) return E_OK;
+    canonical_.reset(new (std::nothrow) char16_t[static_cast<size_t>(units)]);
+    if (!canonical_) return E_NO_MEMORY;
+    int32_t again = 0;
+    if (name->GetText(canonical_.get(), &again) != E_OK || again != units) return E_OK;
+    canonical_[static_cast<size_t>(units) - 1] = u'\0';
+    text_ = canonical_.get();
+    return E_OK;
+  }
+  const char16_t* text() const { return text_; }
+
+ private:
+  std::unique_ptr<char16_t[]> canonical_;
+  const char16_t* text_ = nullptr;
 };
 
 bool HasSignedAttributes(MessageSigner& signer) { return signer.signedAttributes().ItemCount() > 0; }
@@ -151,20 +181,30 @@ void SignedMessage::EndStream() {
 }
 
 uint32_t SignedMessage::FindSigner(const char16_t* issuer, const uint8_t* serial, Ref<IElement>* out,
-                                   MessageSigner** outSigner) {
+                                   MessageSigner** outSigner, bool streamFirst) {
   if (issuer == nullptr || serial == nullptr) return E_INVALID_ARG;
+  IssuerText wanted;
+  uint32_t rc = wanted.Take(issuer);
+  if (rc != E_OK) return rc;
+  const char16_t* text = wanted.text();
+  auto found = [&](MessageSigner* signer) {
+    signer->AddRef();
+    out->reset(signer->element());
+    *outSigner = signer;
+    return E_OK;
+  };
+  bool match = false;
+  if (streamFirst && stream_ && stream_->kind == Stream::kSigning) {
+    rc = stream_->signer->Matches(text, serial, &match);
+    if (rc != E_OK) return rc;
+    if (match && SignerIndex(stream_->element.get()) >= 0) return found(stream_->signer);
+  }
   for (int32_t i = 0; i < signerInfos_.ItemCount(); ++i) {
     MessageSigner* signer = x509::InstanceOf<MessageSigner>(signerInfos_.Item(i));
     if (signer == nullptr) continue;
-    bool match = false;
-    uint32_t rc = signer->Matches(issuer, serial, &match);
+    rc = signer->Matches(text, serial, &match);
     if (rc != E_OK) return rc;
-    if (match) {
-      signer->AddRef();
-      out->reset(signer->element());
-      *outSigner = signer;
-      return E_OK;
-    }
+    if (match) return found(signer);
   }
   return E_INVALID_ARG;
 }

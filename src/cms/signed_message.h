@@ -136,8 +136,11 @@ class SignedMessage : public SignedDataBase<SignedMessage, SignedMessageInterfac
                                int32_t flag, ISigningKey* key, const uint8_t* digest) override;
 
   // The signer named by issuer text and 20-octet serial among all signers, with a reference:
-  // no signer or none that matches, E_INVALID_ARG.
-  uint32_t FindSigner(const char16_t* issuer, const uint8_t* serial, Ref<IElement>* out, MessageSigner** outSigner);
+  // no signer or none that matches, E_INVALID_ARG. With streamFirst, the signer of an open
+  // signing stream is asked first, so that its attributes can be set when an earlier signer
+  // of the message has the same identity.
+  uint32_t FindSigner(const char16_t* issuer, const uint8_t* serial, Ref<IElement>* out, MessageSigner** outSigner,
+                      bool streamFirst = false);
 
   struct Stream;
 
@@ -146,7 +149,7 @@ class SignedMessage : public SignedDataBase<SignedMessage, SignedMessageInterfac
   uint32_t WithSigner(const char16_t* issuer, const uint8_t* serial, Call call) {
     Ref<IElement> held;
     MessageSigner* signer = nullptr;
-    uint32_t rc = FindSigner(issuer, serial, &held, &signer);
+    uint32_t rc = FindSigner(issuer, serial, &held, &signer, true);
     return rc != E_OK ? rc : call(*signer);
   }
   // Ends the open stream without a result: a signing stream's signer leaves the message.

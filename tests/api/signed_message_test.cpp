@@ -932,4 +932,422 @@ TEST_F(SignedMessageTest, OneStreamAtATime) {
   EXPECT_EQ(0, flaky.open);
 }
 
+// A time-stamp token set on a signer made here: read back as a ContentInfoDocument; set again
+// it replaces the first; a token that does not read leaves the old one and a message that
+// encodes and verifies; two token attributes make the shortcut ambiguous.
+TEST_F(SignedMessageTest, TimeStampTokenAsUnsignedAttribute) {
+  Ref<ISignedMessage> real = MessageOfFile(ReadShared("fixtures/real/cms/cades-1.der"));
+  ASSERT_TRUE(real);
+  Identity realId = SignerIdentity(real.get(), 0);
+  Blob blob = {0, nullptr};
+  ASSERT_EQ(E_OK, real->GetSignerTimeStamp(realId.issuer.c_str(), realId.Serial(), &blob));
+  const Bytes token(blob.data, blob.data + blob.length);
+  module_->FreeBlob(&blob);
+
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Stamped;C=UA", 11);
+  CertificateKey verifier = VerifierOf(a);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  int32_t has = -1;
+  ASSERT_EQ(E_OK, message->HasSignerTimeStamp(a.Issuer(), a.id.Serial(), &has));
+  EXPECT_EQ(0, has);
+  EXPECT_EQ(E_NOT_FOUND, message->GetSignerTimeStamp(a.Issuer(), a.id.Serial(), &blob));
+  EXPECT_EQ(nullptr, blob.data);
+
+  Blob tokenBlob = BlobOf(token);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(E_OK, message->SetSignerTimeStamp(a.Issuer(), a.id.Serial(), &tokenBlob));
+    int32_t count = 0;
+    ASSERT_EQ(E_OK, message->CountSignerUnsignedAttributesById(a.Issuer(), a.id.Serial(), ATTR_TIME_STAMP_TOKEN, &count));
+    EXPECT_EQ(1, count);
+    Ref<IAttributeDocument> attribute;
+    ASSERT_EQ(E_OK, message->GetSignerUnsignedAttribute(a.Issuer(), a.id.Serial(), 0, attribute.out()));
+    int32_t values = 0;
+    ASSERT_EQ(E_OK, attribute->GetValueCount(&values));
+    EXPECT_EQ(1, values);
+  }
+  const Bytes stamped = DocumentBytes(message.get());
+  std::vector<der::Tlv> signer = SignerInfoParts(stamped, 0);
+  ASSERT_EQ(6u, signer.size());
+  EXPECT_EQ(0xA1, signer[5].tag);
+  EXPECT_EQ(0x31, stamped[signer[5].content()]) << "the unsigned attributes in this library's form";
+
+  Ref<ISignedMessage> back = Reloaded(message.get());
+  ASSERT_EQ(E_OK, back->HasSignerTimeStamp(a.Issuer(), a.id.Serial(), &has));
+  EXPECT_EQ(1, has);
+  ASSERT_EQ(E_OK, back->GetSignerTimeStamp(a.Issuer(), a.id.Serial(), &blob));
+  EXPECT_EQ(token, Bytes(blob.data, blob.data + blob.length));
+  module_->FreeBlob(&blob);
+  Ref<IAttributeDocument> attribute;
+  ASSERT_EQ(E_OK, back->GetSignerUnsignedAttributeByType(a.Issuer(), a.id.Serial(), kTimeStampTokenOid, 0, attribute.out()));
+  Ref<IContentInfoDocument> typed;
+  ASSERT_EQ(E_OK, attribute->GetTypedValue(0, typed.out_void()));
+  EXPECT_EQ(token, DocumentBytes(typed.get()));
+  EXPECT_EQ(E_OK, back->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+
+  // Tokens that do not read: the old one stays.
+  for (const Bytes& bad : {Hex("30 03 02 01 05"), Hex("30 0B 06 09 2A 86 48 86 F7 0D 01 07 02"), Bytes(token.begin(), token.end() - 1)}) {
+    Blob b = BlobOf(bad);
+    EXPECT_NE(E_OK, message->SetSignerTimeStamp(a.Issuer(), a.id.Serial(), &b));
+    EXPECT_EQ(stamped, DocumentBytes(message.get()));
+  }
+  EXPECT_EQ(E_INVALID_ARG, message->SetSignerTimeStamp(a.Issuer(), a.id.Serial(), nullptr));
+  EXPECT_EQ(E_INVALID_ARG, message->SetSignerTimeStamp(u"CN=Nobody", a.id.Serial(), &tokenBlob));
+
+  // A second token attribute added by hand: the shortcuts refuse to choose.
+  ASSERT_EQ(E_OK, message->AddSignerUnsignedAttribute(a.Issuer(), a.id.Serial(), attribute.get()));
+  EXPECT_EQ(E_BAD_VALUE, message->GetSignerTimeStamp(a.Issuer(), a.id.Serial(), &blob));
+  EXPECT_EQ(E_BAD_VALUE, message->SetSignerTimeStamp(a.Issuer(), a.id.Serial(), &tokenBlob));
+  Ref<IUnknown> reference;
+  EXPECT_EQ(E_NOT_FOUND, message->GetSignerTimeReference(a.Issuer(), a.id.Serial(), reference.out_void()));
+  ASSERT_EQ(E_OK, message->HasSignerTimeReference(a.Issuer(), a.id.Serial(), &has));
+  EXPECT_EQ(0, has);
+}
+
+// A decode replaces the whole message: certificates, content, signers and their attributes
+// of what the object held before are gone; certificates count as soon as they are added.
+TEST_F(SignedMessageTest, DecodeReplacesWhatWasHeld) {
+  Ref<ISignedMessage> message = MessageOfFile(ReadShared("fixtures/real/cms/cades-1.der"));
+  ASSERT_TRUE(message);
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Plain;C=UA", 12);
+  Ref<ISignedMessage> plain = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, plain->Sign(&content, 1, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  const Bytes plainDer = DocumentBytes(plain.get());
+  ASSERT_EQ(E_OK, LoadDocument(message.get(), plainDer));
+  EXPECT_EQ(plainDer, DocumentBytes(message.get()));
+  int32_t count = -1;
+  ASSERT_EQ(E_OK, message->GetCertificateCount(&count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(Bytes(), ContentOf(message.get()));
+  Ref<ISignedData> data;
+  ASSERT_EQ(E_OK, message->QueryInterface(IID_SIGNED_DATA, data.out_void()));
+  uint32_t n = 99;
+  ASSERT_EQ(E_OK, data->GetContent(nullptr, &n));
+  EXPECT_EQ(0u, n) << "the earlier content is not kept behind an absent one";
+
+  // Certificates: counted at once, through either interface; only certificate documents.
+  Ref<ICertificateDocument> certificate = LoadCertificate(ReadShared("fixtures/real/certs/diia-tsp.der"));
+  ASSERT_EQ(E_OK, message->AddCertificate(certificate.get()));
+  ASSERT_EQ(E_OK, message->GetCertificateCount(&count));
+  EXPECT_EQ(1, count);
+  ASSERT_EQ(E_OK, data->GetCertificateCount(&count));
+  EXPECT_EQ(1, count);
+  Ref<ICertificate> plainView;
+  ASSERT_EQ(E_OK, data->GetCertificate(0, plainView.out()));
+  Ref<IAttributeDocument> notCertificate = New<IAttributeDocument>(KEY_ATTRIBUTE_DOCUMENT, IID_ATTRIBUTE_DOCUMENT);
+  EXPECT_EQ(E_NO_INTERFACE, message->AddCertificate(notCertificate.get()));
+  EXPECT_EQ(E_INVALID_ARG, data->AddCertificate(notCertificate.get()));
+  ASSERT_EQ(E_OK, data->RemoveAllCertificates());
+  ASSERT_EQ(E_OK, message->GetCertificateCount(&count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(plainDer, DocumentBytes(message.get()));
+}
+
+// Issuer names longer than any fixed buffer are read measured, so such a signer is found.
+TEST_F(SignedMessageTest, LongIssuerNames) {
+  std::u16string issuer = u"CN=" + std::u16string(255, u'\u0416') + u";O=" + std::u16string(255, u'x') + u";C=UA";
+  Signer a = Signer::Make(issuer, 13);
+  CertificateKey verifier = VerifierOf(a);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  Ref<ISignedMessage> back = Reloaded(message.get());
+  Identity id = SignerIdentity(back.get(), 0);
+  EXPECT_EQ(521u, id.issuer.size());
+  EXPECT_EQ(u"O=", id.issuer.substr(0, 2)) << "names read back in the text form's order";
+  // Found by the text it was signed with as well as by the text it reads back as.
+  EXPECT_EQ(E_OK, back->Verify(a.Issuer(), id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+  EXPECT_EQ(E_OK, back->Verify(id.issuer.c_str(), id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+  std::u16string shorter = id.issuer.substr(0, id.issuer.size() - 1);
+  EXPECT_EQ(E_INVALID_ARG, back->Verify(shorter.c_str(), id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+  std::u16string longer = id.issuer + u"A";
+  EXPECT_EQ(E_INVALID_ARG, back->Verify(longer.c_str(), id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+}
+
+// The interfaces as a host calls them, by slot number, and the ids each object answers.
+TEST_F(SignedMessageTest, SlotsAndInterfaces) {
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Slots;C=UA", 14);
+  CertificateKey verifier = VerifierOf(a);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  auto slot = [](void* object, int index) { return (*reinterpret_cast<void***>(object))[index]; };
+
+  typedef uint32_t(QVX_CALL * VerifyHashFn)(void*, const char16_t*, const uint8_t*, const uint8_t*, int32_t, ISigningKey*,
+                                           const uint8_t*);
+  Bytes digest = ContentDigest(host_, kContent);
+  EXPECT_EQ(E_OK, reinterpret_cast<VerifyHashFn>(slot(message.get(), 55))(message.get(), a.Issuer(), a.id.Serial(),
+                                                                          verifier.publicRecord, 0, verifier.key.get(),
+                                                                          digest.data()));
+  typedef uint32_t(QVX_CALL * GetSignerIdFn)(void*, int32_t, char16_t*, int32_t*, uint8_t*);
+  int32_t length = 0;
+  EXPECT_EQ(E_OK, reinterpret_cast<GetSignerIdFn>(slot(message.get(), 31))(message.get(), 0, nullptr, &length, nullptr));
+  EXPECT_EQ(static_cast<int32_t>(a.id.issuer.size() + 2), length) << "the text, its last separator's place and NUL";
+  typedef uint32_t(QVX_CALL * CountFn)(void*, const char16_t*, const uint8_t*, int32_t*);
+  int32_t count = -1;
+  EXPECT_EQ(E_OK, reinterpret_cast<CountFn>(slot(message.get(), 43))(message.get(), a.Issuer(), a.id.Serial(), &count));
+  EXPECT_EQ(0, count);
+
+  Ref<ISignerInfo> info = SignerAt(message.get(), 0);
+  Ref<IMessageSigner> signer = info.Query<IMessageSigner>(IID_MESSAGE_SIGNER);
+  Ref<ISignerAttributeForm> form = info.Query<ISignerAttributeForm>(IID_SIGNER_ATTRIBUTE_FORM);
+  ASSERT_TRUE(signer && form);
+  typedef uint32_t(QVX_CALL * GetBytesFn)(void*, uint8_t*, uint32_t*);
+  uint32_t n = 0;
+  EXPECT_EQ(E_OK, reinterpret_cast<GetBytesFn>(slot(signer.get(), 38))(signer.get(), nullptr, &n));
+  EXPECT_EQ(64u, n);
+  EXPECT_EQ(E_OK, reinterpret_cast<GetBytesFn>(slot(info.get(), 25))(info.get(), nullptr, &n));
+  EXPECT_EQ(64u, n);
+  typedef uint32_t(QVX_CALL * SetFormFn)(void*, int32_t);
+  EXPECT_EQ(E_INVALID_ARG, reinterpret_cast<SetFormFn>(slot(form.get(), 4))(form.get(), 2));
+
+  for (uint32_t iid : {IID_UNKNOWN, IID_SIGNED_MESSAGE, IID_SIGNED_MESSAGE_2, IID_SIGNED_MESSAGE_3}) {
+    Ref<ISignedMessage> same;
+    EXPECT_EQ(E_OK, message->QueryInterface(iid, same.out_void()));
+    EXPECT_EQ(message.get(), same.get());
+  }
+  void* none = &none;
+  EXPECT_EQ(E_NO_INTERFACE, message->QueryInterface(IID_SIGNER_INFO, &none));
+  EXPECT_EQ(nullptr, none);
+  none = &none;
+  EXPECT_EQ(E_NO_INTERFACE, signer->QueryInterface(IID_SIGNED_DATA, &none));
+  EXPECT_EQ(nullptr, none);
+  Ref<IMessageSigner> again;
+  EXPECT_EQ(E_OK, form->QueryInterface(IID_UNKNOWN, again.out_void()));
+  EXPECT_EQ(signer.get(), again.get());
+  Ref<IContentInfoDocument> info2 = NewContentInfo();
+  Ref<IContentInfo> plainInfo;
+  EXPECT_EQ(E_OK, info2->QueryInterface(IID_CONTENT_INFO, plainInfo.out_void()));
+  none = &none;
+  EXPECT_EQ(E_NO_INTERFACE, info2->QueryInterface(IID_SIGNED_DATA, &none));
+  EXPECT_EQ(nullptr, none);
+}
+
+// What verification cannot trust is refused with E_BAD_VALUE before the host is asked: other
+// algorithms, an oversized signature, signed attributes that describe other content or are
+// malformed.
+TEST_F(SignedMessageTest, VerificationRefusesWhatItCannotTrust) {
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Checked;C=UA", 15);
+  CertificateKey verifier = VerifierOf(a);
+  Ref<ISignedMessage> message = NewMessage();
+  Blob content = BlobOf(kContent);
+  ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  ASSERT_EQ(E_OK, message->BeginSign(kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+  Ref<IAttributeDocument> time = AttributeOf(SigningTimeDer());
+  ASSERT_EQ(E_OK, message->AddSignerSignedAttribute(a.Issuer(), a.id.Serial(), time.get()));
+  ASSERT_EQ(E_OK, message->UpdateDigest(&content));
+  ASSERT_EQ(E_OK, message->FinishSign());
+  const Bytes good = DocumentBytes(message.get());
+  // The second signer has the first's identity: lookups find the first, so it goes first.
+  Ref<ISignedData> data;
+  ASSERT_EQ(E_OK, message->QueryInterface(IID_SIGNED_DATA, data.out_void()));
+  ASSERT_EQ(E_OK, data->RemoveSigner(0));
+  const Bytes attributed = DocumentBytes(message.get());
+  ASSERT_EQ(E_OK, message->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+
+  struct Case {
+    const char* name;
+    void (*spoil)(IMessageSigner* signer, IModule* module);
+  };
+  const Case cases[] = {
+      {"another digest algorithm",
+       [](IMessageSigner* s, IModule*) {
+         Ref<IAlgorithmIdentifier> algorithm;
+         s->GetDigestAlgorithm(algorithm.out());
+         algorithm->SetAlgorithm("1.2.804.2.1.1.1.1.2.1.1");
+       }},
+      {"another signature algorithm",
+       [](IMessageSigner* s, IModule*) {
+         Ref<IAlgorithmIdentifier> algorithm;
+         s->GetSignatureAlgorithm(algorithm.out());
+         algorithm->SetAlgorithm("1.2.804.2.1.1.1.1.3.1.1.1.1");
+       }},
+      {"a signature longer than 152 octets",
+       [](IMessageSigner* s, IModule*) {
+         Bytes long153(153, 0x11);
+         s->SetSignature(long153.data(), 153);
+       }},
+      {"a message digest of 31 octets",
+       [](IMessageSigner* s, IModule*) {
+         uint8_t digest[32];
+         uint32_t n = 32;
+         s->GetMessageDigestAttribute(digest, &n);
+         s->SetMessageDigestAttribute(digest, 31);
+       }},
+      {"another content type", [](IMessageSigner* s, IModule*) { s->SetContentTypeAttribute("1.2.840.113549.1.9.16.1.4"); }},
+      {"no content type", [](IMessageSigner* s, IModule*) { s->RemoveContentTypeAttribute(); }},
+      {"no message digest", [](IMessageSigner* s, IModule*) { s->RemoveMessageDigestAttribute(); }},
+      {"two content types",
+       [](IMessageSigner* s, IModule* module) {
+         Ref<IAttributeDocument> extra;
+         module->CreateObject(KEY_ATTRIBUTE_DOCUMENT, IID_ATTRIBUTE_DOCUMENT, extra.out_void());
+         extra->SetType("1.2.840.113549.1.9.3");
+         extra->SetOidValue("1.2.840.113549.1.7.1");
+         s->AddSignedAttribute(extra.get());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(E_OK, LoadDocument(message.get(), attributed));
+    Ref<IMessageSigner> signer = SignerAt(message.get(), 0).Query<IMessageSigner>(IID_MESSAGE_SIGNER);
+    c.spoil(signer.get(), module_);
+    EXPECT_NE(attributed, DocumentBytes(message.get()));
+    EXPECT_EQ(E_BAD_VALUE, message->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+    EXPECT_EQ(E_BAD_VALUE, VerifyStreamed(message.get(), a.id, verifier, kContent));
+    Bytes digest = ContentDigest(host_, kContent);
+    EXPECT_EQ(E_BAD_VALUE,
+              message->VerifyHash(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), digest.data()));
+  }
+  ASSERT_EQ(E_OK, LoadDocument(message.get(), attributed));
+  Bytes long153(153, 0x11);
+  ASSERT_EQ(E_OK, SignerAt(message.get(), 0)->SetSignature(long153.data(), 153));
+  uint32_t n = 0;
+  EXPECT_EQ(E_BAD_VALUE, message->GetSignerSignature(a.Issuer(), a.id.Serial(), nullptr, &n));
+  ASSERT_EQ(E_OK, LoadDocument(message.get(), good));
+  EXPECT_EQ(E_OK, message->Verify(a.Issuer(), a.id.Serial(), verifier.publicRecord, 0, verifier.key.get(), nullptr));
+}
+
+#ifndef _WIN32
+// Messages written here read by independent decoders: the library's own attribute form by
+// pyasn1-modules with that form declared; the RFC 5652 form and a message without attributes
+// by openssl cms.
+TEST_F(SignedMessageTest, IndependentDecodersReadWhatIsWritten) {
+  Signer a = Signer::Make(u"O=Quorvex Test;CN=Oracle;C=UA", 16);
+  Blob content = BlobOf(kContent);
+  Ref<ICertificateDocument> carried = LoadCertificate(ReadShared("fixtures/real/certs/diia-ca.der"));
+  Bytes token;
+  {
+    Ref<ISignedMessage> real = MessageOfFile(ReadShared("fixtures/real/cms/cades-1.der"));
+    ASSERT_TRUE(real);
+    Identity id = SignerIdentity(real.get(), 0);
+    Blob blob = {0, nullptr};
+    ASSERT_EQ(E_OK, real->GetSignerTimeStamp(id.issuer.c_str(), id.Serial(), &blob));
+    token.assign(blob.data, blob.data + blob.length);
+    module_->FreeBlob(&blob);
+  }
+  // A message with signed attributes in DER order (contentType, signingTime, messageDigest:
+  // FinishSign fills the first and the last in place), a token and a certificate.
+  auto attributed = [&](int32_t form) {
+    Ref<ISignedMessage> message = NewMessage();
+    EXPECT_EQ(E_OK, message->BeginSign(kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+    Ref<IMessageSigner> signer = SignerAt(message.get(), 0).Query<IMessageSigner>(IID_MESSAGE_SIGNER);
+    signer.Query<ISignerAttributeForm>(IID_SIGNER_ATTRIBUTE_FORM)->SetAttributeForm(form);
+    EXPECT_EQ(E_OK, signer->SetContentTypeAttribute(kDataOid));
+    Ref<IAttributeDocument> time = AttributeOf(SigningTimeDer());
+    EXPECT_EQ(E_OK, signer->AddSignedAttribute(time.get()));
+    const uint8_t zero[32] = {};
+    EXPECT_EQ(E_OK, signer->SetMessageDigestAttribute(zero, 32));
+    EXPECT_EQ(E_OK, message->UpdateDigest(&content));
+    EXPECT_EQ(E_OK, message->FinishSign());
+    Blob tokenBlob = BlobOf(token);
+    EXPECT_EQ(E_OK, message->SetSignerTimeStamp(a.Issuer(), a.id.Serial(), &tokenBlob));
+    EXPECT_EQ(E_OK, message->AddCertificate(carried.get()));
+    Ref<ISignedData> data;
+    EXPECT_EQ(E_OK, message->QueryInterface(IID_SIGNED_DATA, data.out_void()));
+    EXPECT_EQ(E_OK, data->SetContent(kContent.data(), static_cast<uint32_t>(kContent.size())));
+    return FileOfMessage(message.get());
+  };
+  const Bytes explicitFile = attributed(ATTRIBUTE_FORM_EXPLICIT);
+  const Bytes implicitFile = attributed(ATTRIBUTE_FORM_IMPLICIT);
+  Bytes plainFile;
+  {
+    Ref<ISignedMessage> message = NewMessage();
+    ASSERT_EQ(E_OK, message->Sign(&content, 0, kDataOid, a.Issuer(), a.id.Serial(), nullptr, 0, a.key.get()));
+    plainFile = FileOfMessage(message.get());
+  }
+  std::string digestHex;
+  for (uint8_t octet : ContentDigest(host_, kContent)) {
+    const char digits[] = "0123456789abcdef";
+    digestHex += digits[octet >> 4];
+    digestHex += digits[octet & 15];
+  }
+
+  int status = 0;
+  qvx_internal::RunCommand("/usr/bin/python3 -c 'import pyasn1_modules' >/dev/null", &status);
+  if (status == 0) {
+    const std::string script =
+        "import sys\n"
+        "from pyasn1.codec.der import decoder, encoder\n"
+        "from pyasn1.type import namedtype, tag, univ\n"
+        "from pyasn1_modules import rfc5652\n"
+        "def wrapped(n):\n"
+        "    return univ.SetOf(componentType=rfc5652.Attribute()).subtype(\n"
+        "        explicitTag=tag.Tag(tag.tagClassContext, tag.tagFormatConstructed, n))\n"
+        "class SignerInfo(univ.Sequence):\n"
+        "    componentType = namedtype.NamedTypes(\n"
+        "        namedtype.NamedType('version', rfc5652.CMSVersion()),\n"
+        "        namedtype.NamedType('sid', rfc5652.SignerIdentifier()),\n"
+        "        namedtype.NamedType('digestAlgorithm', rfc5652.DigestAlgorithmIdentifier()),\n"
+        "        namedtype.OptionalNamedType('signedAttrs', wrapped(0)),\n"
+        "        namedtype.NamedType('signatureAlgorithm', rfc5652.SignatureAlgorithmIdentifier()),\n"
+        "        namedtype.NamedType('signature', rfc5652.SignatureValue()),\n"
+        "        namedtype.OptionalNamedType('unsignedAttrs', wrapped(1)))\n"
+        "class SignedData(univ.Sequence):\n"
+        "    componentType = namedtype.NamedTypes(\n"
+        "        namedtype.NamedType('version', rfc5652.CMSVersion()),\n"
+        "        namedtype.NamedType('digestAlgorithms', rfc5652.DigestAlgorithmIdentifiers()),\n"
+        "        namedtype.NamedType('encapContentInfo', rfc5652.EncapsulatedContentInfo()),\n"
+        "        namedtype.OptionalNamedType('certificates', rfc5652.CertificateSet().subtype(\n"
+        "            implicitTag=tag.Tag(tag.tagClassContext, tag.tagFormatConstructed, 0))),\n"
+        "        namedtype.NamedType('signerInfos', univ.SetOf(componentType=SignerInfo())))\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "info, rest = decoder.decode(data, asn1Spec=rfc5652.ContentInfo())\n"
+        "assert not rest and str(info['contentType']) == '1.2.840.113549.1.7.2'\n"
+        "inner = bytes(info['content'])\n"
+        "sd, rest = decoder.decode(inner, asn1Spec=SignedData())\n"
+        "assert not rest and encoder.encode(sd) == inner, 'not read back unchanged'\n"
+        "print('version', int(sd['version']), 'certificates', len(sd['certificates']))\n"
+        "print('content', bytes(sd['encapContentInfo']['eContent']).decode())\n"
+        "for si in sd['signerInfos']:\n"
+        "    print('serial', int(si['sid']['issuerAndSerialNumber']['serialNumber']))\n"
+        "    for a in si['signedAttrs']:\n"
+        "        v = bytes(a['attrValues'][0])\n"
+        "        if str(a['attrType']) == '1.2.840.113549.1.9.4':\n"
+        "            v, _ = decoder.decode(v)\n"
+        "            v = bytes(v)\n"
+        "        print('signed', a['attrType'], v.hex())\n"
+        "    for a in si['unsignedAttrs']:\n"
+        "        token, rest = decoder.decode(bytes(a['attrValues'][0]), asn1Spec=rfc5652.ContentInfo())\n"
+        "        print('unsigned', a['attrType'], token['contentType'])\n";
+    qvx_internal::BuildDirFile checker(Bytes(script.begin(), script.end()));
+    qvx_internal::BuildDirFile file(explicitFile);
+    ASSERT_TRUE(checker.ok() && file.ok());
+    std::string out = qvx_internal::RunCommand("/usr/bin/python3 " + checker.path() + " " + file.path(), &status);
+    EXPECT_EQ(0, status) << out;
+    EXPECT_NE(std::string::npos, out.find("version 3 certificates 1")) << out;
+    EXPECT_NE(std::string::npos, out.find("content quorvex signed")) << out;
+    EXPECT_NE(std::string::npos, out.find("serial 16")) << out;
+    EXPECT_NE(std::string::npos, out.find("signed 1.2.840.113549.1.9.3 06092a864886f70d010701")) << out;
+    EXPECT_NE(std::string::npos, out.find("signed 1.2.840.113549.1.9.5 170d3235303330313130303030305a")) << out;
+    EXPECT_NE(std::string::npos, out.find("signed 1.2.840.113549.1.9.4 " + digestHex)) << out;
+    EXPECT_NE(std::string::npos, out.find("unsigned 1.2.840.113549.1.9.16.2.14 1.2.840.113549.1.7.2")) << out;
+  }
+
+  qvx_internal::RunCommand("openssl version >/dev/null", &status);
+  if (status == 0) {
+    for (const Bytes* f : std::vector<const Bytes*>{&implicitFile, &plainFile}) {
+      bool withAttributes = f == &implicitFile;
+      SCOPED_TRACE(withAttributes ? "RFC 5652 form" : "no attributes");
+      qvx_internal::BuildDirFile file(*f);
+      ASSERT_TRUE(file.ok());
+      std::string out = qvx_internal::RunCommand("openssl cms -inform DER -cmsout -print -in " + file.path(), &status);
+      EXPECT_EQ(0, status) << out;
+      EXPECT_NE(std::string::npos, out.find("contentType: pkcs7-signedData (1.2.840.113549.1.7.2)")) << out;
+      EXPECT_NE(std::string::npos, out.find("CN=Oracle")) << out;
+      EXPECT_NE(std::string::npos, out.find("eContentType: pkcs7-data (1.2.840.113549.1.7.1)")) << out;
+      if (withAttributes) {
+        EXPECT_NE(std::string::npos, out.find("object: contentType (1.2.840.113549.1.9.3)")) << out;
+        EXPECT_NE(std::string::npos, out.find("object: signingTime (1.2.840.113549.1.9.5)")) << out;
+        EXPECT_NE(std::string::npos, out.find("object: messageDigest (1.2.840.113549.1.9.4)")) << out;
+        EXPECT_NE(std::string::npos, out.find("id-smime-aa-timeStampToken")) << out;
+      } else {
+        EXPECT_NE(std::string::npos, out.find("signedAttrs:\n          <ABSENT>")) << out;
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
