@@ -64,7 +64,7 @@ uint32_t CheckOidText(const char* text) {
   return rc != E_OK ? rc : static_cast<AsnObjectIdentifier*>(oid.get())->SetText(text);
 }
 
-uint32_t AlgorithmTextOf(uint32_t (MessageSigner::*get)(IAlgorithmIdentifier**), MessageSigner& signer,
+uint32_t AlgorithmTextOf(uint32_t (QVX_CALL MessageSigner::*get)(IAlgorithmIdentifier**), MessageSigner& signer,
                          x509::OidText* out) {
   Ref<IAlgorithmIdentifier> algorithm;
   uint32_t rc = (signer.*get)(algorithm.out());
