@@ -38,13 +38,15 @@
 
 namespace qvx {
 
-// A structure whose placeholders decode into elements of their own: before each decode Self's
-// ForgetHeld() lets go of the elements they hold.
+// A structure that reads each decode afresh: before it, Self's ClearForDecode() lets go of the
+// elements its placeholders hold (a decode reads new ones, so what a caller shared is never
+// overwritten) and empties its optional lists (which the input may not carry, and which would
+// otherwise be written again with their old items).
 template <class Self, class Map>
 class HeldStructure : public Structure<Self, Map> {
  public:
   uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) override {
-    static_cast<Self*>(this)->ForgetHeld();
+    static_cast<Self*>(this)->ClearForDecode();
     return this->DecodeElement(data, available, outConsumed);
   }
 };
@@ -76,9 +78,9 @@ uint32_t ReadStatus(StatusHolder& holder, int32_t* outStatus, uint32_t* outFailI
   }
 
 class DVCSRequestInformation
-    : public Structure<DVCSRequestInformation,
-                       Interfaces<E_NO_INTERFACE, Answer<ExtensionInsertView<DVCSRequestInformation, IDVCSRequestInformation>,
-                                                         IID_DVCS_REQUEST_INFORMATION>>> {
+    : public HeldStructure<DVCSRequestInformation,
+                           Interfaces<E_NO_INTERFACE, Answer<ExtensionInsertView<DVCSRequestInformation, IDVCSRequestInformation>,
+                                                             IID_DVCS_REQUEST_INFORMATION>>> {
  public:
   DVCSRequestInformation() {
     Component(service_);
@@ -86,6 +88,7 @@ class DVCSRequestInformation
     Component(extensions_, ImplicitTag(4), Presence::kWhenNonEmpty);
     extensions_.SetItemKind(&Create<ExtensionDocument>, 0);
   }
+  void ClearForDecode() { extensions_.ClearItems(); }
 
   uint32_t QVX_CALL GetService(int32_t* out) override { return service_.GetValue(out); }
   uint32_t QVX_CALL SetService(int32_t service) override { return service_.SetValue(service); }
@@ -130,7 +133,7 @@ class DigestInfo : public HeldStructure<DigestInfo, Interfaces<E_NO_INTERFACE, A
     Component(digest_);
     digestAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
   }
-  void ForgetHeld() { digestAlgorithm_.SetElement(nullptr); }
+  void ClearForDecode() { digestAlgorithm_.SetElement(nullptr); }
 
   uint32_t QVX_CALL GetDigestAlgorithm(IAlgorithmIdentifier** out) override {
     return Give(digestAlgorithm_, IID_ALGORITHM_IDENTIFIER, out);
@@ -166,7 +169,7 @@ class TargetEtcChain
     Component(target_);
     target_.SetCreator(&Create<CertEtcToken>, 0);
   }
-  void ForgetHeld() { target_.SetElement(nullptr); }
+  void ClearForDecode() { target_.SetElement(nullptr); }
 
   uint32_t QVX_CALL GetTarget(ICertEtcToken** out) override {
     return status::ReadHeld(target_, IID_CERT_ETC_TOKEN, out);
@@ -185,7 +188,7 @@ class DVCSErrorNotice
     Component(transactionIdentifier_, 0, kAbsent);
     transactionIdentifier_.SetCreator(&Create<GeneralName>, 0);
   }
-  void ForgetHeld() { transactionIdentifier_.SetElement(nullptr); }
+  void ClearForDecode() { transactionIdentifier_.SetElement(nullptr); }
 
   QVX_STATUS_INFO_SLOTS(status_)
   QVX_TRANSACTION_IDENTIFIER_SLOTS(transactionIdentifier_)
@@ -212,9 +215,11 @@ class DVCSCertInfo
     certs_.SetItemKind(&Create<TargetEtcChain>, 0);
     extensions_.SetItemKind(&Create<ExtensionDocument>, 0);
   }
-  void ForgetHeld() {
+  void ClearForDecode() {
     requestInformation_.SetElement(nullptr);
     messageImprint_.SetElement(nullptr);
+    certs_.ClearItems();
+    extensions_.ClearItems();
   }
 
   uint32_t QVX_CALL GetRequestInformation(IDVCSRequestInformation** out) override {
@@ -280,7 +285,7 @@ class DVCSRequestBase : public HeldStructure<Self, Map> {
     requestInformation_.SetCreator(&Create<DVCSRequestInformation>, 0);
     transactionIdentifier_.SetCreator(&Create<GeneralName>, 0);
   }
-  void ForgetHeld() {
+  void ClearForDecode() {
     requestInformation_.SetElement(nullptr);
     transactionIdentifier_.SetElement(nullptr);
   }

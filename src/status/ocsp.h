@@ -48,7 +48,10 @@ class SingleRequest
     hashAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
     extensions_.SetItemKind(&Create<Extension>, 0);
   }
-  void ForgetHeld() { hashAlgorithm_.SetElement(nullptr); }
+  void ClearForDecode() {
+    hashAlgorithm_.SetElement(nullptr);
+    extensions_.ClearItems();
+  }
 
   uint32_t QVX_CALL GetHashAlgorithm(IAlgorithmIdentifier** out) override {
     return Give(hashAlgorithm_, IID_ALGORITHM_IDENTIFIER, out);
@@ -128,7 +131,11 @@ class OCSPRequestBase : public HeldStructure<Self, Map> {
     certificates_.SetItemKind(&Create<Certificate>, 0);
     signatureAlgorithm_.SetCreator(&Create<AlgorithmIdentifier>, 0);
   }
-  void ForgetHeld() { signatureAlgorithm_.SetElement(nullptr); }
+  void ClearForDecode() {
+    signatureAlgorithm_.SetElement(nullptr);
+    extensions_.ClearItems();
+    certificates_.ClearItems();
+  }
 
   uint32_t QVX_CALL GetRequestCount(int32_t* out) override { return x509::CountOut(requests_, out); }
   uint32_t QVX_CALL GetRequest(int32_t index, ISingleRequest** out) override {
