@@ -21,6 +21,7 @@
 #include "quorvex/certificate_record.h"
 #include "quorvex/status_info.h"
 #include "quorvex/status.h"
+#include "quorvex/tsp.h"
 #include "quorvex/values.h"
 
 #endif

@@ -14,6 +14,9 @@
 #include "national/dstu4145_params.h"
 #include "quorvex/ids.h"
 #include "status/dvcs_documents.h"
+#include "tsp/signed_values.h"
+#include "tsp/time_stamp_documents.h"
+#include "tsp/token_info.h"
 #include "values/registered_values.h"
 #include "x509/attribute.h"
 #include "x509/extension.h"
@@ -57,14 +60,14 @@ const FactoryRow kFactory[] = {
     {KEY_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>},
     {KEY_QC_STATEMENTS, &Create<QCStatements>},
     {KEY_REVOKED_CERTIFICATE_DOCUMENT, &Create<RevokedCertificateDocument>},
-    {KEY_SIGNED_TIME_REFERENCE, NotBuilt},
+    {KEY_SIGNED_TIME_REFERENCE, &Create<SignedTimeReference>},
     {KEY_SIGNED_MESSAGE, &Create<SignedMessage>},
     {KEY_OCTETS_DOCUMENT, &Create<OctetsDocument>},
     {KEY_SUBJECT_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>},
     {KEY_SUBJECT_KEY_IDENTIFIER_2, &Create<SubjectKeyIdentifier>},
-    {KEY_TOKEN_INFO_DOCUMENT, NotBuilt},
-    {KEY_TIME_STAMP_REQUEST_DOCUMENT, NotBuilt},
-    {KEY_TIME_STAMP_RESPONSE_DOCUMENT, NotBuilt},
+    {KEY_TOKEN_INFO_DOCUMENT, &Create<TokenInfoDocument>},
+    {KEY_TIME_STAMP_REQUEST_DOCUMENT, &Create<TimeStampRequestDocument>},
+    {KEY_TIME_STAMP_RESPONSE_DOCUMENT, &Create<TimeStampResponseDocument>},
     {KEY_OCTET_MAP_152, &Create<OctetMap152>},
     {KEY_OCTET_MAP_76, &Create<OctetMap76>},
     {KEY_TIME_EXTENSION_VALUE, &Create<TimeExtensionValue>},

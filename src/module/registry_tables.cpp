@@ -9,6 +9,7 @@
 #include "frame/registry.h"
 #include "module/not_built.h"
 #include "quorvex/ids.h"
+#include "tsp/signed_values.h"
 #include "values/registered_values.h"
 #include "x509/extension.h"
 #include "x509/general_name.h"
@@ -31,7 +32,7 @@ const RegistryRow kAttributes[] = {
     {"1.2.840.113549.1.9.4", ATTR_MESSAGE_DIGEST, &Create<AsnOctetString>, IID_OCTET_STRING},
     {"1.3.6.1.4.1.99999.1.1.2.11", ATTR_SECOND_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
     {"1.3.6.1.4.1.99999.1.1.2.6", ATTR_SBOX_PARAMETERS, NotBuilt, IID_SBOX_PARAMETER_SET},
-    {"1.3.6.1.4.1.99999.1.1.2.14", ATTR_SIGNED_TIME_REFERENCE, NotBuilt, IID_SIGNED_TIME_REFERENCE},
+    {"1.3.6.1.4.1.99999.1.1.2.14", ATTR_SIGNED_TIME_REFERENCE, &Create<SignedTimeReference>, IID_SIGNED_TIME_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.7", ATTR_CERTIFICATE_REFERENCE, &Create<CertificateReference>, IID_CERTIFICATE_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.15", ATTR_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
     {"1.3.6.1.4.1.99999.1.1.2.9", ATTR_ALT_NAMES, &Create<GeneralNames>, IID_GENERAL_NAMES},
@@ -63,7 +64,7 @@ const RegistryRow kExtensions[] = {
     {"2.5.29.17", EXT_SUBJECT_ALT_NAME, &Create<GeneralNames>, IID_GENERAL_NAMES},
     {"2.5.29.9", EXT_SUBJECT_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
     {"2.5.29.14", EXT_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
-    {"1.3.6.1.4.1.99999.1.1.3.5", EXT_SIGNED_CERTIFICATE_REFERENCE, NotBuilt, IID_SIGNED_CERTIFICATE_REFERENCE},
+    {"1.3.6.1.4.1.99999.1.1.3.5", EXT_SIGNED_CERTIFICATE_REFERENCE, &Create<SignedCertificateReference>, IID_SIGNED_CERTIFICATE_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.3.6", EXT_TIME, &Create<TimeExtensionValue>, IID_TIME_EXTENSION_VALUE},
     {"1.3.6.1.5.5.7.1.1", EXT_AUTHORITY_INFO_ACCESS, &Create<InfoAccessSyntax>, IID_INFO_ACCESS},
     {"1.3.6.1.5.5.7.1.11", EXT_SUBJECT_INFO_ACCESS, &Create<InfoAccessSyntax>, IID_INFO_ACCESS},
