@@ -98,7 +98,6 @@ class CertificationRequestBase : public SignedStructure<Self, Map> {
   // The selected collection; a request always has one.
   CollectionCodec& attributes() const { return *static_cast<AttributeSet*>(attributes_.Selection()); }
   bool HoldsPlainPublicKey() const { return publicKey_.HoldsPlainBits(); }
-  uint32_t GetVersion(int32_t* out) { return version_.GetValue(out); }
 
  private:
   uint32_t NewAttributes(TagWord tag, Ref<IElement>* out) {

@@ -652,6 +652,197 @@ class SignedRecord(unittest.TestCase):
         self.assertIn("not checked", r.stdout)
 
 
+# A named polynomial curve (1.6) as DSTU 4145 parameters, and a key pattern that must never show.
+KEY_ALGORITHM = der_tlv(0x30, der_oid("1.2.804.2.1.1.1.1.3.1.1") + der_tlv(0x30, der_oid("1.2.804.2.1.1.1.1.3.1.1.2.6")))
+KEY_OCTETS = bytes(range(0xA0, 0xC0))
+
+
+def hand_key(version=0, attributes=None, key=KEY_OCTETS):
+    """A PKCS #8 key; attributes: the content of its [0] set, or None for none."""
+    body = der_tlv(0x02, bytes([version])) + KEY_ALGORITHM + der_tlv(0x04, key)
+    if attributes is not None:
+        body += der_tlv(0xA0, attributes)
+    return der_tlv(0x30, body)
+
+
+def key_attribute(oid, value):
+    return der_tlv(0x30, der_oid(oid) + der_tlv(0x31, value))
+
+
+class PrivateKey(unittest.TestCase):
+    """Keys are inspected without their octets, re-encoded, and never verified."""
+
+    ATTRIBUTES = b"".join([
+        key_attribute("1.3.6.1.4.1.99999.1.1.2.1", der_tlv(0x04, bytes(range(0x10, 0x30)))),
+        key_attribute("1.3.6.1.4.1.99999.1.1.2.3", der_tlv(0x03, bytes([4, 0x12, 0x34]))),
+        key_attribute("1.3.6.1.4.1.99999.1.1.2.6", der_tlv(0x30, der_tlv(0x04, bytes(8)))),
+        key_attribute("1.2.3.4", der_tlv(0x02, bytes([5]))),
+    ])
+
+    def secret_forms(self):
+        return [KEY_OCTETS.hex(), KEY_OCTETS.hex().upper(), ":".join("%02X" % b for b in KEY_OCTETS),
+                " ".join("%02X" % b for b in KEY_OCTETS), KEY_OCTETS.hex()[8:24].upper()]
+
+    def test_inspect_shows_length_algorithm_and_attributes_but_no_key(self):
+        path = work_file("key.der", hand_key(attributes=self.ATTRIBUTES))
+        fields = inspect_json(self, path)
+        self.assertEqual("private key", fields["kind"])
+        key = fields["privateKey"]
+        self.assertEqual(32, key["octets"])
+        self.assertEqual(256, key["bits"])
+        self.assertIn("1.2.804.2.1.1.1.1.3.1.1", key["algorithm"])
+        self.assertEqual("named, polynomial basis, 1.2.804.2.1.1.1.1.3.1.1.2.6", key["curve"])
+        names = [a["name"] for a in fields["attributes"]]
+        self.assertEqual(["private key identifier", "bit map (B)", "substitution box parameters", "unknown"], names)
+        by_oid = {a["oid"]: a for a in fields["attributes"]}
+        self.assertEqual(":".join("%02X" % b for b in range(0x10, 0x30)),
+                         by_oid["1.3.6.1.4.1.99999.1.1.2.1"]["keyIdentifier"])
+        self.assertEqual(12, by_oid["1.3.6.1.4.1.99999.1.1.2.3"]["bits"])
+        self.assertEqual("02:01:05", by_oid["1.2.3.4"]["value"])
+        text = qvx("inspect", path)
+        self.assertEqual(0, text.returncode, text.stderr)
+        self.assertIn("Key octets", text.stdout)
+        for output in (text.stdout + text.stderr, str(fields)):
+            for form in self.secret_forms():
+                self.assertNotIn(form, output)
+
+    def test_roundtrip_and_what_the_library_rewrites(self):
+        for name, data in (("key-plain.der", hand_key()), ("key-version1.der", hand_key(version=1)),
+                           ("key-attributes.der", hand_key(attributes=self.ATTRIBUTES))):
+            r = qvx("roundtrip", work_file(name, data))
+            self.assertEqual(0, r.returncode, name + r.stdout + r.stderr)
+            self.assertIn("private key, %d octets, byte-identical" % len(data), r.stdout)
+        # An empty attribute set is not written back.
+        r = qvx("roundtrip", work_file("key-empty-set.der", hand_key(attributes=b"")))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("private key, differs", r.stdout)
+        o = openssl("asn1parse", "-inform", "DER", "-in", os.path.join(WORK, "key-attributes.der"))
+        self.assertEqual(0, o.returncode, o.stderr)
+
+    def test_a_key_that_does_not_fit_the_record_is_still_described(self):
+        fields = inspect_json(self, work_file("key-long.der", hand_key(key=bytes(80))))
+        self.assertEqual(80, fields["privateKey"]["octets"])
+        self.assertIn("76-octet", fields["privateKey"]["note"])
+
+    def test_verify_answers_that_a_key_has_no_signature(self):
+        path = work_file("key-verify.der", hand_key())
+        r = qvx("verify", path)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("private key carries no signature", r.stderr)
+        self.assertEqual(1, len(r.stderr.strip().splitlines()), r.stderr)
+        r = qvx("verify", os.path.join(CERTS, "diia-ca.der"), "--issuer", path)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("a private key, not a certificate", r.stderr)
+        for form in self.secret_forms():
+            self.assertNotIn(form, r.stdout + r.stderr)
+
+
+def request_in_form(der, explicit, extra_attribute=None):
+    """A request rebuilt with its attributes in the other form (and the version that goes with
+    it), optionally with one more attribute; its signature no longer covers it."""
+    tree, _ = der_tree(der)
+    info = tree[1][0]
+    attributes = info[1][3][1]
+    if attributes and attributes[0][0] == 0x31:
+        attributes = attributes[0][1]
+    if extra_attribute is not None:
+        attributes = attributes + [der_tree(extra_attribute)[0]]
+    info[1][0] = [0x02, b"\x00" if explicit else b"\x01"]
+    info[1][3] = [0xA0, [[0x31, attributes]]] if explicit else [0xA0, attributes]
+    return der_encode(tree)
+
+
+class CertificationRequest(unittest.TestCase):
+    """The demo's request for the user key, requests rebuilt in the other attribute form, and a
+    request made by OpenSSL."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = os.path.join(WORK, "request-demo")
+        r = qvx("demo", cls.out)
+        assert r.returncode == 0, r.stdout + r.stderr
+        assert "valid (verified by the key it carries)" in r.stdout, r.stdout
+        cls.request = os.path.join(cls.out, "request.der")
+        cls.user = os.path.join(cls.out, "user.der")
+
+    def test_inspect_shows_every_field_by_name(self):
+        request, user = inspect_json(self, self.request), inspect_json(self, self.user)
+        self.assertEqual("certification request", request["kind"])
+        self.assertEqual(user["subject"], request["subject"])
+        self.assertEqual(2, request["version"])
+        self.assertEqual("[0] IMPLICIT (RFC 2986)", request["attributeForm"])
+        self.assertEqual(user["publicKey"]["key"], request["publicKey"]["key"])
+        self.assertEqual(user["publicKey"]["curve"], request["publicKey"]["curve"])
+        self.assertIn("1.2.804.2.1.1.1.1.3.1.1", request["publicKey"]["algorithm"])
+        attributes = {a["oid"]: a for a in request["attributes"]}
+        subject_key = [e for e in user["extensions"] if e["oid"] == "2.5.29.14"][0]["keyIdentifier"]
+        self.assertEqual(subject_key, attributes["1.3.6.1.4.1.99999.1.1.2.1"]["keyIdentifier"])
+        requested = {e["oid"]: e for e in attributes["1.2.840.113549.1.9.14"]["extensions"]}
+        self.assertEqual("yes", requested["2.5.29.15"]["critical"])
+        self.assertEqual(["digitalSignature", "nonRepudiation"], requested["2.5.29.15"]["usage"])
+        self.assertEqual(subject_key, requested["2.5.29.14"]["keyIdentifier"])
+        self.assertIn("1.2.804.2.1.1.1.1.3.1.1", request["signatureAlgorithm"])
+        self.assertEqual(512, request["signatureBits"])
+        text = qvx("inspect", self.request)
+        self.assertEqual(0, text.returncode, text.stderr)
+        self.assertIn("privateKeyIdentifier (1.3.6.1.4.1.99999.1.1.2.1)", text.stdout)
+        self.assertIn("extensionRequest (1.2.840.113549.1.9.14)", text.stdout)
+        o = openssl("req", "-inform", "DER", "-in", self.request, "-noout", "-text")
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("Digital Signature, Non Repudiation", o.stdout)
+
+    def test_both_forms_round_trip_and_unknown_attributes_show_as_hex(self):
+        unknown = der_tlv(0x30, der_oid("1.2.3.4.5") + der_tlv(0x31, der_tlv(0x04, bytes([0xAB, 0xCD]))))
+        for explicit in (True, False):
+            der = request_in_form(read(self.request), explicit, unknown)
+            path = work_file("request-%s.der" % ("explicit" if explicit else "implicit"), der)
+            r = qvx("roundtrip", path)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertIn("certification request, %d octets, byte-identical" % len(der), r.stdout)
+            fields = inspect_json(self, path)
+            self.assertEqual(1 if explicit else 2, fields["version"])
+            self.assertEqual("[0] EXPLICIT SET" if explicit else "[0] IMPLICIT (RFC 2986)", fields["attributeForm"])
+            other = [a for a in fields["attributes"] if a["oid"] == "1.2.3.4.5"][0]
+            self.assertEqual("04:02:AB:CD", other["value"])
+            self.assertEqual(3, len(fields["attributes"]))
+            # The signature covered the request before it was rebuilt.
+            v = qvx("verify", path)
+            self.assertEqual(1, v.returncode, v.stdout + v.stderr)
+            self.assertIn("INVALID", v.stdout)
+
+    def test_verified_by_its_own_key_only(self):
+        r = qvx("verify", self.request)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("certification request signature valid", r.stdout)
+        self.assertIn("its own key", r.stdout)
+        changed = bytearray(read(self.request))
+        changed[-10] ^= 0x01
+        r = qvx("verify", work_file("request-signature.der", bytes(changed)))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+        r = qvx("verify", self.request, "--issuer", os.path.join(self.out, "ca.der"))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("no --issuer", r.stderr)
+
+    def test_an_openssl_request_reads_and_is_not_checked(self):
+        key = os.path.join(WORK, "request-ec.key")
+        path = os.path.join(WORK, "request-ec.der")
+        o = openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", key, "-subj", "/CN=foreign", "-addext", "subjectAltName=DNS:foreign.test",
+                    "-outform", "DER", "-out", path)
+        self.assertEqual(0, o.returncode, o.stderr)
+        r = qvx("roundtrip", path)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        fields = inspect_json(self, path)
+        self.assertEqual("CN=foreign", fields["subject"])
+        self.assertIn("not a DSTU 4145 key", fields["publicKey"]["error"])
+        requested = fields["attributes"][0]["extensions"][0]
+        self.assertEqual(["DNS: foreign.test"], requested["names"])
+        r = qvx("verify", path)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("not checked", r.stdout)
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -183,6 +183,40 @@ uint32_t BuildRecord(Session& s, Party& ca, Party& user, Ref<ISignedCertificateR
   return E_OK;
 }
 
+// The user's certification request for the user key, signed with that key: the subject, the
+// key with its parameters, the key identifier as an attribute and the extensions asked for.
+// It is written in the [0] IMPLICIT form of RFC 2986, which other tools read.
+uint32_t BuildRequest(Session& s, Party& user, Ref<ICertificationRequestDocument>* out, std::string* failed) {
+  Step step;
+  Ref<ICertificationRequestDocument> request;
+  step(s.Create(KEY_CERTIFICATION_REQUEST_DOCUMENT, IID_CERTIFICATION_REQUEST_DOCUMENT, &request), "creating the request");
+  if (step.rc == E_OK) step(request->SetSubject(user.subject.c_str()), "setting the request's subject");
+  Ref<IDstu4145Params> params;
+  if (step.rc == E_OK) step(s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params), "creating the parameters");
+  if (step.rc == E_OK) step(params->SetNamedCurve(kBasis, kCurve, qvx_host::Dke1WorkingForm()), "choosing the curve");
+  if (step.rc == E_OK) step(request->SetPublicKey(user.publicRecord, 8 * 33, params.get()), "setting the request's key");
+  Ref<IKeyIdentifier> keyId;
+  if (step.rc == E_OK) step(s.Create(KEY_SUBJECT_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &keyId), "creating the key identifier");
+  if (step.rc == E_OK) step(keyId->SetKeyIdentifier(user.keyId), "setting the key identifier");
+  if (step.rc == E_OK) step(request->SetPrivateKeyIdAttribute(keyId.get()), "adding the key identifier attribute");
+  Ref<IExtensions> extensions;
+  Ref<IKeyUsage> usage;
+  if (step.rc == E_OK) step(s.Create(KEY_EXTENSIONS, IID_EXTENSIONS, &extensions), "creating the requested extensions");
+  if (step.rc == E_OK) step(s.Create(KEY_KEY_USAGE, IID_KEY_USAGE, &usage), "creating the key usage");
+  if (step.rc == E_OK) step(usage->SetUsage(KEY_USAGE_DIGITAL_SIGNATURE | KEY_USAGE_NON_REPUDIATION), "setting the key usage");
+  if (step.rc == E_OK) step(extensions->AddExtension(EXT_KEY_USAGE, 1, usage.get()), "asking for the key usage");
+  if (step.rc == E_OK) step(extensions->AddExtension(EXT_SUBJECT_KEY_IDENTIFIER, 0, keyId.get()), "asking for the key identifier");
+  if (step.rc == E_OK) step(request->SetExtensionRequest(extensions.get()), "adding the extension request");
+  if (step.rc == E_OK) step(request->SetAttributesForm(0), "choosing the attribute form");
+  if (step.rc == E_OK) step(request->Sign(nullptr, 0, user.key.get()), "signing the request");
+  if (step.rc != E_OK) {
+    *failed = step.what;
+    return step.rc;
+  }
+  *out = std::move(request);
+  return E_OK;
+}
+
 // The row of the document kind answering iid.
 const DocumentKind& KindOf(uint32_t iid) {
   size_t count = 0;
@@ -237,7 +271,8 @@ int Demo(const std::string& dirArgument, bool json) {
   uint32_t version = 0;
   s.module()->GetVersion(&version);
   if (!json) {
-    std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list and a signed record, made from nothing.\n",
+    std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list, a signed record\n"
+                "and the user's certification request, made from nothing.\n",
                 version >> 8, version & 0xFF);
     std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
                 kBasis, kCurve);
@@ -257,6 +292,8 @@ int Demo(const std::string& dirArgument, bool json) {
   if (rc == E_OK) rc = BuildRevocationList(s, ca, &crl, &failed);
   Ref<ISignedCertificateRecord> record;
   if (rc == E_OK) rc = BuildRecord(s, ca, user, &record, &failed);
+  Ref<ICertificationRequestDocument> request;
+  if (rc == E_OK) rc = BuildRequest(s, user, &request, &failed);
   if (rc != E_OK) {
     std::fprintf(stderr, "qvx demo: %s: %s\n", failed.c_str(), ResultText(rc).c_str());
     return 1;
@@ -269,13 +306,17 @@ int Demo(const std::string& dirArgument, bool json) {
     const char* file;
     IUnknown* doc;
     const DocumentKind& kind;
+    bool ownKey = false;  // verified with the key it carries (a request), not the CA's
   } written[] = {{"ca", "ca.der", caCert.get(), kinds[0]},
                  {"user", "user.der", userCert.get(), kinds[0]},
                  {"crl", "crl.der", crl.get(), kinds[1]},
-                 {"record", "record.der", record.get(), KindOf(IID_SIGNED_CERTIFICATE_RECORD)}};
+                 {"record", "record.der", record.get(), KindOf(IID_SIGNED_CERTIFICATE_RECORD)},
+                 {"request", "request.der", request.get(), KindOf(IID_CERTIFICATION_REQUEST_DOCUMENT), true}};
   IssuerKey caKey;
   std::string step;
   rc = ReadIssuerKey(caCert.get(), &caKey, &step);
+  IssuerKey requestKey;
+  if (rc == E_OK) rc = ReadIssuerKey(request.get(), &requestKey, &step);
   if (rc != E_OK) {
     std::fprintf(stderr, "qvx demo: %s: %s\n", step.c_str(), ResultText(rc).c_str());
     return 1;
@@ -291,13 +332,16 @@ int Demo(const std::string& dirArgument, bool json) {
       std::fprintf(stderr, "qvx demo: %s: %s\n", path.c_str(), rc != E_OK ? ResultText(rc).c_str() : error.c_str());
       return 1;
     }
-    uint32_t verified = w.kind.verify(w.doc, caKey.publicRecord, caKey.key.get());
+    const IssuerKey& by = w.ownKey ? requestKey : caKey;
+    uint32_t verified = w.kind.verify(w.doc, by.publicRecord, by.key.get());
     if (verified != E_OK) status = 1;
     Node& item = root.AddGroup(w.key, path);
     item.Add("file", "File", path);
     item.Add("kind", "Kind", w.kind.name);
     item.AddNumber("octets", "Octets", static_cast<long long>(der.size()));
-    item.Add("signature", "Signature", verified == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(verified));
+    item.Add("signature", "Signature",
+             verified != E_OK ? "INVALID: " + ResultText(verified)
+                              : w.ownKey ? "valid (verified by the key it carries)" : "valid (verified by the CA key)");
     w.kind.describe(s, w.doc, &item);
   }
   if (json) {

@@ -114,9 +114,18 @@ int Verify(const std::string& path, const std::string& issuerPath) {
   Input input, issuerInput;
   const DocumentKind* kind = Load(s, path, &doc, &input);
   if (kind == nullptr) return 1;
+  if (kind->verify == nullptr) {
+    std::fprintf(stderr, "%s: a %s carries no signature: nothing to verify\n", path.c_str(), kind->name);
+    return 1;
+  }
   bool isCertificate = std::string(kind->name) == "certificate";
+  bool isRequest = kind->factoryKey == KEY_CERTIFICATION_REQUEST_DOCUMENT;
   bool selfSigned = issuerPath.empty();
-  if (selfSigned && !isCertificate) {
+  if (isRequest && !selfSigned) {
+    std::fprintf(stderr, "%s: a %s is signed with the key it carries: no --issuer\n", path.c_str(), kind->name);
+    return 1;
+  }
+  if (selfSigned && !isCertificate && !isRequest) {
     std::fprintf(stderr, "%s: a %s needs --issuer\n", path.c_str(), kind->name);
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include "input.h"
 #include "quorvex/documents.h"
+#include "quorvex/request.h"
 #include "report.h"
 #include "session.h"
 
@@ -21,7 +22,8 @@ struct DocumentKind {
   uint32_t (*describe)(Session& session, qvx::IUnknown* document, Node* out);
   uint32_t (*getEncoded)(qvx::IUnknown* document, qvx::Blob* out);
   uint32_t (*setEncoded)(qvx::IUnknown* document, const qvx::Blob* blob);
-  // The document's signature checked against a public record and key.
+  // The document's signature checked against a public record and key; null for a kind that
+  // carries no signature.
   uint32_t (*verify)(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
 
   // Decodes der into a new document; its code on failure.
@@ -47,6 +49,21 @@ constexpr DocumentKind Family(const char* name, uint32_t factoryKey, uint32_t ii
   };
 }
 
+// The row of a document family that carries no signature (a private key): verify is null.
+template <class I>
+constexpr DocumentKind UnsignedFamily(const char* name, uint32_t factoryKey, uint32_t iid,
+                                      uint32_t (*describe)(Session&, qvx::IUnknown*, Node*)) {
+  return DocumentKind{
+      name,
+      factoryKey,
+      iid,
+      describe,
+      [](qvx::IUnknown* d, qvx::Blob* out) { return static_cast<I*>(d)->GetEncoded(out); },
+      [](qvx::IUnknown* d, const qvx::Blob* blob) { return static_cast<I*>(d)->SetEncoded(blob); },
+      nullptr,
+  };
+}
+
 // The kinds in the order detection tries them.
 const DocumentKind* DocumentKinds(size_t* count);
 
@@ -56,10 +73,24 @@ const DocumentKind* Detect(Session& session, const Bytes& der, qvx::Ref<qvx::IUn
 uint32_t DescribeCertificate(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeCertificateList(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeCertificateRecord(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeCertificationRequest(Session& session, qvx::IUnknown* document, Node* out);
+// The key's length, algorithm and parameters and its attributes; never the key octets.
+uint32_t DescribePrivateKey(Session& session, qvx::IUnknown* document, Node* out);
+
+// The curve and substitution box of DSTU 4145 parameters, as fields of key.
+void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);
 
 // The extensions of a document (certificate, list or entry) with their typed values.
 template <class Document>
 void DescribeExtensions(Session& session, Document* document, Node& out);
+
+// An extension list value (a request's extensionRequest) under the two operations
+// DescribeExtensions reads.
+struct ExtensionListView {
+  qvx::IExtensions* list;
+  uint32_t GetExtensionCount(int32_t* out) { return list->GetCount(out); }
+  uint32_t GetExtension(int32_t index, qvx::IExtensionDocument** out) { return list->GetExtension(index, out); }
+};
 
 }  // namespace qvxtool
 

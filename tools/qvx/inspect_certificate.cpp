@@ -373,30 +373,10 @@ void DescribeExtensions(Session& s, Document* doc, Node& out) {
 
 template void DescribeExtensions(Session&, ICertificateListDocument*, Node&);
 template void DescribeExtensions(Session&, IRevokedCertificateDocument*, Node&);
+template void DescribeExtensions(Session&, ExtensionListView*, Node&);
 
-namespace {
-
-void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
-  Node& key = out.AddGroup("publicKey", "Public key");
-  Ref<IAlgorithmIdentifier> algorithm;
-  if (cert->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) DescribeAlgorithm(key, "algorithm", "Algorithm", algorithm.get());
-  uint8_t octets[PUBLIC_RECORD_SIZE] = {};
-  uint32_t bits = 0;
-  Ref<IDstu4145Params> params;
-  uint32_t rc = doc->GetPublicKey(octets, &bits, params.out());
-  if (rc != E_OK) {
-    uint32_t n = 0;
-    if (cert->GetPublicKey(nullptr, &n) == E_OK) {
-      std::vector<uint8_t> raw((n + 7) / 8 + 1);
-      cert->GetPublicKey(raw.data(), &n);
-      raw.resize((n + 7) / 8);
-      key.Add("key", "Key", Hex(raw));
-    }
-    key.Add("error", "Parameters", "not a DSTU 4145 key: " + ResultText(rc));
-    return;
-  }
-  key.Add("key", "Key", Hex(octets, (bits + 7) / 8));
-  key.AddNumber("bits", "Key bits", bits);
+// The curve and substitution box of DSTU 4145 parameters (a certificate's or a private key's).
+void DescribeDstuParameters(IDstu4145Params* params, Node& key) {
   int32_t named = 0;
   params->IsNamedCurve(&named);
   uint8_t dke[PARAMETERS_SIZE] = {};
@@ -436,8 +416,34 @@ void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out)
   uint8_t wire[SBOX_SIZE] = {};
   std::string boxName = BoxName(dke);
   key.Add("dke", "Substitution box",
-          CarriedBox(params.get(), wire) ? Hex(wire, 8, 0) + "..." + (boxName.empty() ? "" : " (" + boxName + ")")
+          CarriedBox(params, wire) ? Hex(wire, 8, 0) + "..." + (boxName.empty() ? "" : " (" + boxName + ")")
                                          : "none carried (DKE 1 applies)");
+}
+
+namespace {
+
+void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
+  Node& key = out.AddGroup("publicKey", "Public key");
+  Ref<IAlgorithmIdentifier> algorithm;
+  if (cert->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) DescribeAlgorithm(key, "algorithm", "Algorithm", algorithm.get());
+  uint8_t octets[PUBLIC_RECORD_SIZE] = {};
+  uint32_t bits = 0;
+  Ref<IDstu4145Params> params;
+  uint32_t rc = doc->GetPublicKey(octets, &bits, params.out());
+  if (rc != E_OK) {
+    uint32_t n = 0;
+    if (cert->GetPublicKey(nullptr, &n) == E_OK) {
+      std::vector<uint8_t> raw((n + 7) / 8 + 1);
+      cert->GetPublicKey(raw.data(), &n);
+      raw.resize((n + 7) / 8);
+      key.Add("key", "Key", Hex(raw));
+    }
+    key.Add("error", "Parameters", "not a DSTU 4145 key: " + ResultText(rc));
+    return;
+  }
+  key.Add("key", "Key", Hex(octets, (bits + 7) / 8));
+  key.AddNumber("bits", "Key bits", bits);
+  DescribeDstuParameters(params.get(), key);
 }
 
 }  // namespace

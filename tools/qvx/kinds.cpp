@@ -15,6 +15,10 @@ const DocumentKind kKinds[] = {
                                      IID_CERTIFICATE_LIST_DOCUMENT, DescribeCertificateList),
     Family<ISignedCertificateRecord>("signed certificate record", KEY_SIGNED_CERTIFICATE_RECORD,
                                      IID_SIGNED_CERTIFICATE_RECORD, DescribeCertificateRecord),
+    Family<ICertificationRequestDocument>("certification request", KEY_CERTIFICATION_REQUEST_DOCUMENT,
+                                          IID_CERTIFICATION_REQUEST_DOCUMENT, DescribeCertificationRequest),
+    UnsignedFamily<IPrivateKeyDocument>("private key", KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT,
+                                        DescribePrivateKey),
 };
 
 }  // namespace

@@ -63,10 +63,11 @@ bool SignatureOf(IUnknown* document, uint32_t iid, SignatureValue* out) {
   return true;
 }
 
-// The signature of a certificate or a list.
+// The signature of a certificate, a list or a request.
 bool ReadSignature(IUnknown* document, SignatureValue* out) {
   return SignatureOf<ICertificate>(document, IID_CERTIFICATE, out) ||
-         SignatureOf<ICertificateList>(document, IID_CERTIFICATE_LIST, out);
+         SignatureOf<ICertificateList>(document, IID_CERTIFICATE_LIST, out) ||
+         SignatureOf<ICertificationRequest>(document, IID_CERTIFICATION_REQUEST, out);
 }
 
 // The two DSTU 4145 signature algorithms (polynomial and optimal normal basis) and their
@@ -157,13 +158,18 @@ std::string BoxName(const uint8_t working[SBOX_SIZE]) {
   return std::string();
 }
 
-uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string* step, uint32_t signatureBits) {
+namespace {
+
+// A certificate's or a request's key: both documents hand it out with its parameters alike.
+// whose names the key's holder in the step that failed.
+template <class Document>
+uint32_t ReadKeyOf(Document* issuer, IssuerKey* out, std::string* step, uint32_t signatureBits, const std::string& whose) {
   uint8_t octets[PUBLIC_RECORD_SIZE] = {};
   uint32_t bits = 0;
   Ref<IDstu4145Params> params;
   uint32_t rc = issuer->GetPublicKey(octets, &bits, params.out());
   if (rc != E_OK) {
-    *step = "reading the issuer's public key";
+    *step = "reading the " + whose + " public key";
     return rc;
   }
   int32_t named = 0;
@@ -184,7 +190,7 @@ uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string
     out->curve = "explicit curve, m = " + std::to_string(curve.m);
   }
   if (rc != E_OK) {
-    *step = "reading the issuer's curve";
+    *step = "reading the " + whose + " curve";
     return rc;
   }
   // The box exactly as carried (the library has put it in working form); the national PKI's
@@ -202,17 +208,30 @@ uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string
   options.bitLength = signatureBits;
   out->key = qvx_host::SigningKey::FromPublic(choice, octets, (bits + 7) / 8, options, &rc);
   if (!out->key) {
-    *step = "making the issuer's key";
+    *step = "making the " + whose + " key";
     return rc;
   }
   out->key->GetPublicRecord(out->publicRecord);
   return E_OK;
 }
 
+}  // namespace
+
+uint32_t ReadIssuerKey(ICertificateDocument* issuer, IssuerKey* out, std::string* step, uint32_t signatureBits) {
+  return ReadKeyOf(issuer, out, step, signatureBits, "issuer's");
+}
+
+uint32_t ReadIssuerKey(ICertificationRequestDocument* request, IssuerKey* out, std::string* step, uint32_t signatureBits) {
+  return ReadKeyOf(request, out, step, signatureBits, "request's");
+}
+
 int VerifyDocument(const qvx_host::Host& host, const std::string& path, const DocumentKind& kind, IUnknown* document,
                    const std::string& issuerPath, IUnknown* issuer) {
   const bool selfSigned = issuer == nullptr;
-  if (selfSigned) {
+  // A request is signed with the key it carries.
+  Ref<ICertificationRequestDocument> request;
+  const bool isRequest = document->QueryInterface(IID_CERTIFICATION_REQUEST_DOCUMENT, request.out_void()) == E_OK;
+  if (selfSigned && !isRequest) {
     std::string why = WhyNotSelfIssued(document);
     if (!why.empty()) {
       std::fprintf(stderr, "%s: %s, so its issuer's certificate is needed: --issuer FILE\n", path.c_str(), why.c_str());
@@ -221,11 +240,22 @@ int VerifyDocument(const qvx_host::Host& host, const std::string& path, const Do
     issuer = document;
   }
   const std::string& keyPath = selfSigned ? path : issuerPath;
-  const std::string signer = selfSigned ? "itself (self-signed)" : issuerPath;
+  const std::string signer =
+      isRequest && selfSigned ? "its own key (the key it asks a certificate for)" : selfSigned ? "itself (self-signed)" : issuerPath;
   IssuerKey key;
   std::string step;
-  ICertificateDocument* issuerDoc = static_cast<ICertificateDocument*>(issuer);
-  uint32_t rc = ReadIssuerKey(issuerDoc, &key, &step);
+  ICertificateDocument* issuerDoc = isRequest && selfSigned ? nullptr : static_cast<ICertificateDocument*>(issuer);
+  auto readKey = [&](uint32_t signatureBits) {
+    return isRequest && selfSigned ? ReadIssuerKey(request.get(), &key, &step, signatureBits)
+                                   : ReadIssuerKey(issuerDoc, &key, &step, signatureBits);
+  };
+  uint32_t rc = readKey(0);
+  if (rc != E_OK && isRequest && selfSigned) {
+    // A request under another algorithm carries a key the reference host cannot use.
+    std::printf("%s: %s signature not checked\n  signed by   %s\n  result      %s: %s\n", path.c_str(), kind.name,
+                signer.c_str(), step.c_str(), ResultText(rc).c_str());
+    return 1;
+  }
   if (rc != E_OK) {
     std::fprintf(stderr, "%s: %s: %s\n", keyPath.c_str(), step.c_str(), ResultText(rc).c_str());
     return 1;
@@ -245,7 +275,7 @@ int VerifyDocument(const qvx_host::Host& host, const std::string& path, const Do
                       "below it, with nothing after them");
       return 1;
     }
-    rc = ReadIssuerKey(issuerDoc, &key, &step, static_cast<uint32_t>(8 * half));
+    rc = readKey(static_cast<uint32_t>(8 * half));
     if (rc != E_OK) {
       std::fprintf(stderr, "%s: %s: %s\n", keyPath.c_str(), step.c_str(), ResultText(rc).c_str());
       return 1;

@@ -26,6 +26,9 @@ struct IssuerKey {
 // the key record's L (0: the bit length of n).
 uint32_t ReadIssuerKey(qvx::ICertificateDocument* issuer, IssuerKey* out, std::string* step,
                        uint32_t signatureBits = 0);
+// The same for the key a certification request carries, which signs the request itself.
+uint32_t ReadIssuerKey(qvx::ICertificationRequestDocument* request, IssuerKey* out, std::string* step,
+                       uint32_t signatureBits = 0);
 
 // Whether the parameters carry a substitution box (dke), read from their encoding, since the
 // library hands out its own default box when they carry none; *wire gets the 64 octets as the
@@ -38,7 +41,7 @@ std::string BoxName(const uint8_t working[qvx::SBOX_SIZE]);
 
 // qvx verify once the files are read: document (of kind) checked with the key of issuer, or
 // with its own key when issuer is null, which needs a certificate that names itself as its
-// issuer. Prints the report and returns the exit status.
+// issuer or a certification request. Prints the report and returns the exit status.
 int VerifyDocument(const qvx_host::Host& host, const std::string& path, const DocumentKind& kind,
                    qvx::IUnknown* document, const std::string& issuerPath, qvx::IUnknown* issuer);
 
