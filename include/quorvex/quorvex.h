@@ -16,6 +16,7 @@
 #include "quorvex/national.h"
 #include "quorvex/documents.h"
 #include "quorvex/cms.h"
+#include "quorvex/enveloped.h"
 #include "quorvex/request.h"
 #include "quorvex/private_key.h"
 #include "quorvex/certificate_record.h"

@@ -58,6 +58,82 @@ QVX_FOREIGN_CALLS uint32_t Verify(const uint8_t* digest, const uint8_t* domain, 
   return Result(g_services->Verify(digest, domain, key, publicRecord, signature));
 }
 
+QVX_FOREIGN_CALLS uint32_t PasswordEncrypt(uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* out4,
+                                           uint8_t* outValue, int32_t* outValueLength, const char16_t* password) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->PasswordEncrypt(data, length, parameters, kStartingVector, out4, outValue, outValueLength,
+                                            password, 0));
+}
+
+QVX_FOREIGN_CALLS uint32_t PasswordDecrypt(uint8_t* data, uint32_t length, const uint8_t* parameters,
+                                           const uint8_t* value4, const uint8_t* value, int32_t valueLength,
+                                           const char16_t* password) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->PasswordDecrypt(data, length, parameters, kStartingVector, value4, value, valueLength,
+                                            password, 0));
+}
+
+QVX_FOREIGN_CALLS uint32_t EncryptContent(uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* outKey,
+                                          uint8_t* outIv) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->EncryptContent(data, length, parameters, outKey, outIv));
+}
+
+QVX_FOREIGN_CALLS uint32_t DecryptContent(uint8_t* data, uint32_t length, const uint8_t* parameters,
+                                          const uint8_t* key, const uint8_t* iv) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DecryptContent(data, length, parameters, key, iv));
+}
+
+QVX_FOREIGN_CALLS uint32_t EncryptBegin(const uint8_t* parameters, uint8_t* outKey, uint8_t* outIv, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->EncryptBegin(parameters, outKey, outIv, 1, state));
+}
+
+QVX_FOREIGN_CALLS uint32_t EncryptUpdate(uint8_t* data, uint32_t length, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->EncryptUpdate(data, length, state));
+}
+
+QVX_FOREIGN_CALLS uint32_t EncryptEnd(uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->EncryptEnd(state));
+}
+
+QVX_FOREIGN_CALLS uint32_t DecryptBegin(const uint8_t* parameters, const uint8_t* key, const uint8_t* iv,
+                                        uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DecryptBegin(parameters, key, iv, state));
+}
+
+QVX_FOREIGN_CALLS uint32_t DecryptUpdate(uint8_t* data, uint32_t length, uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DecryptUpdate(data, length, state));
+}
+
+QVX_FOREIGN_CALLS uint32_t DecryptEnd(uint32_t* state) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->DecryptEnd(state));
+}
+
+QVX_FOREIGN_CALLS uint32_t WrapKey(const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+                                   const uint8_t* recipientPublicKey, uint8_t* outUkm,
+                                   const uint8_t* agreementParameters, uint8_t* cek, uint32_t cekLength,
+                                   uint8_t* outWrapValue) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->WrapKey(domain, key, publicRecord, recipientPublicKey, outUkm, agreementParameters,
+                                    kStartingVector, cek, cekLength, outWrapValue));
+}
+
+QVX_FOREIGN_CALLS uint32_t UnwrapKey(const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
+                                     const uint8_t* senderPublicKey, const uint8_t* ukm,
+                                     const uint8_t* agreementParameters, uint8_t* wrappedKey, uint32_t keyLength,
+                                     const uint8_t* wrapValue) {
+  if (g_services == nullptr) return E_HOST_FAILED;
+  return Result(g_services->UnwrapKey(domain, key, publicRecord, senderPublicKey, ukm, agreementParameters,
+                                      kStartingVector, wrappedKey, keyLength, wrapValue));
+}
+
 QVX_FOREIGN_CALLS uint32_t GetStandardCurve(int32_t polynomialBasis, int32_t index, uint8_t* outParams,
                                            uint8_t* outPointAndOrder) {
   ICurveView* view = CurveViewOf(g_services);

@@ -2,16 +2,19 @@
 #include <iterator>
 
 #include "cms/content_info.h"
+#include "cms/enveloped_message.h"
 #include "cms/signed_message.h"
 #include "documents/certificate_document.h"
 #include "documents/certificate_list_document.h"
 #include "documents/certification_request_document.h"
 #include "documents/private_key_document.h"
+#include "documents/protected_key_container.h"
 #include "documents/signed_certificate_record.h"
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "module/not_built.h"
 #include "national/dstu4145_params.h"
+#include "national/parameter_sets.h"
 #include "quorvex/ids.h"
 #include "status/dvcs_documents.h"
 #include "tsp/signed_values.h"
@@ -42,9 +45,9 @@ const FactoryRow kFactory[] = {
     {KEY_CRL_REASON, &Create<CRLReason>},
     {KEY_CONTENT_INFO_DOCUMENT, &Create<ContentInfoDocument>},
     {KEY_DSTU4145_PARAMS, &Create<Dstu4145Params>},
-    {KEY_DOMAIN_PARAMETER_SET, NotBuilt},
-    {KEY_PROTECTED_KEY_CONTAINER, NotBuilt},
-    {KEY_ENVELOPED_MESSAGE, NotBuilt},
+    {KEY_DOMAIN_PARAMETER_SET, &Create<DomainParameterSet>},
+    {KEY_PROTECTED_KEY_CONTAINER, &Create<ProtectedKeyContainer>},
+    {KEY_ENVELOPED_MESSAGE, &Create<EnvelopedMessage>},
     {KEY_EXTENSION_DOCUMENT, &Create<ExtensionDocument>},
     {KEY_EXT_KEY_USAGE_SYNTAX, &Create<ExtKeyUsageSyntax>},
     {KEY_INVALIDITY_DATE, &Create<InvalidityDate>},
@@ -55,7 +58,7 @@ const FactoryRow kFactory[] = {
     {KEY_STATUS_RESPONSE_DOCUMENT, NotBuilt},
     {KEY_BIT_MAP_608_B, &Create<BitMap608B>},
     {KEY_PRIVATE_KEY_DOCUMENT, &Create<PrivateKeyDocument>},
-    {KEY_SBOX_PARAMETER_SET, NotBuilt},
+    {KEY_SBOX_PARAMETER_SET, &Create<SBoxParameterSet>},
     {KEY_BIT_MAP_608, &Create<BitMap608>},
     {KEY_SUBJECT_KEY_IDENTIFIER, &Create<SubjectKeyIdentifier>},
     {KEY_QC_STATEMENTS, &Create<QCStatements>},

@@ -8,6 +8,7 @@
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "module/not_built.h"
+#include "national/parameter_sets.h"
 #include "quorvex/ids.h"
 #include "tsp/signed_values.h"
 #include "values/registered_values.h"
@@ -24,14 +25,14 @@ const RegistryRow kAttributes[] = {
     {"1.2.840.113549.1.9.3", ATTR_CONTENT_TYPE, &Create<AsnObjectIdentifier>, IID_OBJECT_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.2.8", ATTR_DISTRIBUTION_POINTS, &Create<CRLDistributionPoints>, IID_CRL_DISTRIBUTION_POINTS},
     {"1.3.6.1.4.1.99999.1.1.2.1", ATTR_PRIVATE_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
-    {"1.3.6.1.4.1.99999.1.1.2.2", ATTR_DOMAIN_PARAMETERS, NotBuilt, IID_DOMAIN_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.2.2", ATTR_DOMAIN_PARAMETERS, &Create<DomainParameterSet>, IID_DOMAIN_PARAMETER_SET},
     {"1.3.6.1.4.1.99999.1.1.2.3", ATTR_BIT_MAP_B, &Create<BitMap608B>, IID_BIT_MAP_608_B},
     {"1.3.6.1.4.1.99999.1.1.2.4", ATTR_BIT_MAP, &Create<BitMap608>, IID_BIT_MAP_608},
     {"1.3.6.1.4.1.99999.1.1.2.5", ATTR_SECOND_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"1.3.6.1.4.1.99999.1.1.2.13", ATTR_EXT_KEY_USAGE, &Create<ExtKeyUsageSyntax>, IID_EXT_KEY_USAGE},
     {"1.2.840.113549.1.9.4", ATTR_MESSAGE_DIGEST, &Create<AsnOctetString>, IID_OCTET_STRING},
     {"1.3.6.1.4.1.99999.1.1.2.11", ATTR_SECOND_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
-    {"1.3.6.1.4.1.99999.1.1.2.6", ATTR_SBOX_PARAMETERS, NotBuilt, IID_SBOX_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.2.6", ATTR_SBOX_PARAMETERS, &Create<SBoxParameterSet>, IID_SBOX_PARAMETER_SET},
     {"1.3.6.1.4.1.99999.1.1.2.14", ATTR_SIGNED_TIME_REFERENCE, &Create<SignedTimeReference>, IID_SIGNED_TIME_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.7", ATTR_CERTIFICATE_REFERENCE, &Create<CertificateReference>, IID_CERTIFICATE_REFERENCE},
     {"1.3.6.1.4.1.99999.1.1.2.15", ATTR_DIRECTORY_ATTRIBUTES, &Create<SubjectDirectoryAttributes>, IID_SUBJECT_DIRECTORY_ATTRIBUTES_2},
@@ -51,7 +52,7 @@ const RegistryRow kExtensions[] = {
     {"2.5.29.31", EXT_CRL_DISTRIBUTION_POINTS, &Create<CRLDistributionPoints>, IID_CRL_DISTRIBUTION_POINTS},
     {"2.5.29.20", EXT_CRL_NUMBER, &Create<CRLNumber>, IID_CRL_NUMBER},
     {"2.5.29.21", EXT_CRL_REASON, &Create<CRLReason>, IID_CRL_REASON},
-    {"1.3.6.1.4.1.99999.1.1.3.1", EXT_DOMAIN_PARAMETERS, NotBuilt, IID_DOMAIN_PARAMETER_SET},
+    {"1.3.6.1.4.1.99999.1.1.3.1", EXT_DOMAIN_PARAMETERS, &Create<DomainParameterSet>, IID_DOMAIN_PARAMETER_SET},
     {"1.3.6.1.4.1.99999.1.1.3.2", EXT_BIT_MAP, &Create<BitMap608>, IID_BIT_MAP_608},
     {"1.3.6.1.4.1.99999.1.1.3.3", EXT_SECOND_KEY_ID, &Create<SubjectKeyIdentifier>, IID_KEY_IDENTIFIER},
     {"2.5.29.37", EXT_EXT_KEY_USAGE, &Create<ExtKeyUsageSyntax>, IID_EXT_KEY_USAGE},

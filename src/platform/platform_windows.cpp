@@ -19,6 +19,13 @@ void CurrentUtcTime(Time* out) {
   std::memcpy(out, &now, sizeof now);
 }
 
+// Scratch copies of converted text are overwritten before they are freed: passwords pass
+// through the conversion too.
+static void WipeScratch(void* data, size_t octets) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+  while (octets-- != 0) *p++ = 0;
+}
+
 void AnsiToWide(const char* text, char16_t* out, uint32_t limit) {
   if (limit == 0) return;
   out[0] = 0;
@@ -39,6 +46,7 @@ void AnsiToWide(const char* text, char16_t* out, uint32_t limit) {
     }
   }
   out[n] = 0;
+  WipeScratch(all, sizeof(wchar_t) * static_cast<size_t>(needed));
   std::free(all);
 }
 
