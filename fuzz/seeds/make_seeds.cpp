@@ -24,6 +24,7 @@
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "quorvex/quorvex.h"
+#include "status/ocsp_creators.h"
 #include "support/hex.h"
 
 using namespace qvx;
@@ -70,6 +71,8 @@ const TargetSeeds kTargets[] = {
     {"private_key", "30", "02 30", 4096, "keys"},
     {"signed_certificate_record", "30", "30", 4096, "records"},
     {"certification_request", "30", "30", 16384, "requests"},
+    {"dvcs", "30 A0", "30 0A 02", 16384, "dvcs"},
+    {"ocsp", "30", "30 0A", 16384, "ocsp"},
 };
 
 // Small encodings worth starting from, per target ("*" for every target).
@@ -469,6 +472,117 @@ std::vector<Bytes> RequestsMadeHere() {
   return out;
 }
 
+// Validation-service messages made through the documents: requests with and without time and
+// extensions, a response of each kind.
+std::vector<Bytes> DvcsMadeHere() {
+  std::vector<Bytes> out;
+  auto keep = [&out](uint32_t rc, Blob* blob) {
+    if (rc != E_OK) return;
+    out.push_back(Bytes(blob->data, blob->data + blob->length));
+    std::free(blob->data);
+  };
+  Ref<IDVCSRequestDocument> request = Made<IDVCSRequestDocument>(KEY_DVCS_REQUEST_DOCUMENT, IID_DVCS_REQUEST_DOCUMENT);
+  Ref<IDVCSResponseDocument> info = Made<IDVCSResponseDocument>(KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT);
+  Ref<IDVCSResponseDocument> error = Made<IDVCSResponseDocument>(KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT);
+  Ref<IExtensionDocument> extension = Made<IExtensionDocument>(KEY_EXTENSION_DOCUMENT, IID_EXTENSION_DOCUMENT);
+  Ref<IExtension> raw;
+  if (!request || !info || !error || !extension || extension->QueryInterface(IID_EXTENSION, raw.out_void()) != E_OK) {
+    return out;
+  }
+  uint8_t octets[32];
+  for (uint32_t i = 0; i < sizeof octets; ++i) octets[i] = static_cast<uint8_t>(0x1D * i + 5);
+  Blob blob = {sizeof octets, octets};
+  request->SetMessage(&blob);
+  keep(request->GetEncoded(&blob), &blob);
+  const Time time = {2025, 6, 0, 1, 10, 20, 30, 0};
+  request->SetRequestTime(&time);
+  raw->SetExtnId("2.5.29.14");
+  const uint8_t value[] = {0x04, 0x02, 0x0A, 0x0B};
+  raw->SetValue(value, sizeof value);
+  request->AddExtension(extension.get());
+  keep(request->GetEncoded(&blob), &blob);
+
+  info->SelectCertInfo();
+  info->SetDigest(octets);
+  info->SetSerialNumber(octets);
+  info->SetResponseTime(&time);
+  info->SetStatus(2, 0x24);
+  info->AddCertStatus(0, 0);
+  info->AddCertStatus(2, 8);
+  info->SetRequest(request.get());
+  keep(info->GetEncoded(&blob), &blob);
+  error->SetErrorStatus(2, 4);
+  keep(error->GetEncoded(&blob), &blob);
+  return out;
+}
+
+// Online status messages made through the structures: unsigned and signed requests (the signed
+// one carrying certificate when one is given), responses with a status alone and with bytes.
+std::vector<Bytes> OcspMadeHere(const Bytes* certificate) {
+  std::vector<Bytes> out;
+  auto keep = [&out](IElement* element) {
+    uint32_t n = 0;
+    if (element->Encode(nullptr, &n) != E_OK) return;
+    Bytes der(n);
+    if (element->Encode(der.data(), &n) == E_OK) out.push_back(der);
+  };
+  Ref<IElement> element(status::OcspRequestCreator()());
+  Ref<IOCSPRequest> request;
+  if (!element || element->QueryInterface(IID_OCSP_REQUEST, request.out_void()) != E_OK) return out;
+  uint8_t hash[32];
+  for (uint32_t i = 0; i < sizeof hash; ++i) hash[i] = static_cast<uint8_t>(0x35 * i + 7);
+  for (int n = 0; n < 2; ++n) {
+    Ref<IElement> single(status::SingleRequestCreator()());
+    Ref<ISingleRequest> view;
+    Ref<IAlgorithmIdentifier> algorithm;
+    if (!single || single->QueryInterface(IID_SINGLE_REQUEST, view.out_void()) != E_OK ||
+        view->GetHashAlgorithm(algorithm.out()) != E_OK) {
+      return out;
+    }
+    algorithm->SetAlgorithm("1.2.804.2.1.1.1.1.2.1");
+    view->SetIssuerNameHash(hash, sizeof hash);
+    view->SetIssuerKeyHash(hash, sizeof hash);
+    view->SetSerialNumber(hash, static_cast<uint32_t>(1 + 19 * n));
+    request->AddRequest(view.get());
+  }
+  keep(element.get());
+  Ref<IElement> nonce(status::OcspExtensionCreator()());
+  Ref<IExtension> nonceView;
+  if (nonce && nonce->QueryInterface(IID_EXTENSION, nonceView.out_void()) == E_OK) {
+    nonceView->SetExtnId("1.3.6.1.5.5.7.48.1.2");
+    const uint8_t value[] = {0x04, 0x04, 0x01, 0x02, 0x03, 0x04};
+    nonceView->SetValue(value, sizeof value);
+    request->AddExtension(nonceView.get());
+  }
+  request->SetSignature(hash, 8 * sizeof hash);
+  Ref<IAlgorithmIdentifier> signatureAlgorithm;
+  if (request->GetSignatureAlgorithm(signatureAlgorithm.out()) == E_OK) {
+    signatureAlgorithm->SetAlgorithm("1.2.804.2.1.1.1.1.3.1.1");
+  }
+  keep(element.get());
+  if (certificate != nullptr) {
+    Ref<IElement> cert(status::OcspCertificateCreator()());
+    uint32_t consumed = 0;
+    if (cert && cert->Decode(certificate->data(), static_cast<uint32_t>(certificate->size()), &consumed) == E_OK) {
+      request->AddCertificate(cert.get());
+      keep(element.get());
+    }
+  }
+
+  for (int32_t code : {0, 1, 3, 6}) {
+    Ref<IElement> response(status::OcspResponseCreator()());
+    Ref<IOCSPResponse> view;
+    if (!response || response->QueryInterface(IID_OCSP_RESPONSE, view.out_void()) != E_OK) return out;
+    view->SetResponseStatus(code);
+    if (code == 0) {
+      view->SetResponseType("1.3.6.1.5.5.7.48.1.1");
+      view->SetResponseFrom(element.get());
+    }
+    keep(response.get());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -512,6 +626,18 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& made : RequestsMadeHere()) {
     files.push_back({"requests", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : DvcsMadeHere()) {
+    files.push_back({"dvcs", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  const Bytes* responder = nullptr;
+  for (const auto& file : files) {
+    if (file.first == "certs") responder = &file.second;
+  }
+  for (const Bytes& made : OcspMadeHere(responder)) {
+    files.push_back({"ocsp", made});
     Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   for (const Bytes& der : AllOids()) found.push_back(Found{der, der.size() > 2 ? der[2] : uint8_t(0)});

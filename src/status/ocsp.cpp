@@ -1,6 +1,7 @@
 #include "status/ocsp.h"
 
 #include "asn1/runtime/tlv.h"
+#include "status/ocsp_creators.h"
 
 namespace qvx {
 
@@ -19,6 +20,16 @@ uint32_t QVX_CALL SignatureCertificates::Decode(const uint8_t* data, uint32_t av
   if (rc != E_OK) AssignTag(before);
   return rc;
 }
+
+namespace status {
+
+CreatorFn SingleRequestCreator() { return &Create<SingleRequest>; }
+CreatorFn OcspRequestCreator() { return &Create<OCSPRequest>; }
+CreatorFn OcspResponseCreator() { return &Create<OCSPResponse>; }
+CreatorFn OcspExtensionCreator() { return &Create<Extension>; }
+CreatorFn OcspCertificateCreator() { return &Create<Certificate>; }
+
+}  // namespace status
 
 // The structures are written once as templates for the plain classes and the national status
 // documents; the plain classes are instantiated here so their code is built with the library.

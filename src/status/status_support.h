@@ -72,11 +72,6 @@ uint32_t OnExtensions(Owner& owner, Operation operation) {
   return rc != E_OK ? rc : operation(*list);
 }
 
-// Removes the item a search found (its code rc, its index); a failed search's code otherwise.
-inline uint32_t RemoveFound(CollectionCodec& list, uint32_t rc, int32_t index) {
-  return rc != E_OK ? rc : list.RemoveAt(index);
-}
-
 }  // namespace status
 }  // namespace qvx
 
@@ -152,13 +147,15 @@ inline uint32_t RemoveFound(CollectionCodec& list, uint32_t rc, int32_t index) {
   uint32_t QVX_CALL RemoveExtensionById(uint32_t id) override {                                             \
     return ::qvx::status::OnExtensions(*this, [&](CollectionCodec& l) {                                      \
       int32_t index = -1;                                                                                    \
-      return ::qvx::status::RemoveFound(l, ::qvx::shortcuts::FindFirst(l, id, &index), index);               \
+      uint32_t rc = ::qvx::shortcuts::FindFirst(l, id, &index);                                              \
+      return rc != E_OK ? rc : l.RemoveAt(index);                                                            \
     });                                                                                                      \
   }                                                                                                          \
   uint32_t QVX_CALL RemoveExtensionByType(const char* oidText) override {                                   \
     return ::qvx::status::OnExtensions(*this, [&](CollectionCodec& l) {                                      \
       int32_t index = -1;                                                                                    \
-      return ::qvx::status::RemoveFound(l, ::qvx::shortcuts::IndexByOid(l, oidText, &index), index);         \
+      uint32_t rc = ::qvx::shortcuts::IndexByOid(l, oidText, &index);                                        \
+      return rc != E_OK ? rc : l.RemoveAt(index);                                                            \
     });                                                                                                      \
   }                                                                                                          \
   uint32_t QVX_CALL RemoveAllExtensions() override {                                                        \
