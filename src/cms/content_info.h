@@ -30,10 +30,11 @@ class ContentInfoBase : public Structure<Self, Map> {
 
   uint32_t QVX_CALL GetContentType(char* out, uint32_t* outLength) override { return contentType_.GetText(out, outLength); }
   uint32_t QVX_CALL SetContentType(const char* text) override { return contentType_.SetText(text); }
-  uint32_t QVX_CALL GetContentAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) {
+  // IContentInfo's content getters, which each class names beside the slots of its own.
+  uint32_t ContentAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) {
     return content_.GetAs(creator, tag, iid, out);
   }
-  uint32_t QVX_CALL GetContentInto(IUnknown* element) {
+  uint32_t ContentInto(IUnknown* element) {
     Ref<IElement> view;
     uint32_t rc = x509::ElementOf(element, &view);
     return rc != E_OK ? rc : content_.DecodeInto(view.get());
@@ -53,9 +54,9 @@ class ContentInfo
     : public ContentInfoBase<ContentInfo, Interfaces<E_NO_INTERFACE, Answer<IContentInfo, IID_CONTENT_INFO>>> {
  public:
   uint32_t QVX_CALL GetContentAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
-    return ContentInfoBase::GetContentAs(creator, tag, iid, out);
+    return ContentAs(creator, tag, iid, out);
   }
-  uint32_t QVX_CALL GetContentInto(IUnknown* element) override { return ContentInfoBase::GetContentInto(element); }
+  uint32_t QVX_CALL GetContentInto(IUnknown* element) override { return ContentInto(element); }
 };
 
 class ContentInfoDocument
@@ -66,9 +67,9 @@ class ContentInfoDocument
   uint32_t QVX_CALL GetEncoded(Blob* blob) override { return x509::EncodeToBlob(element(), blob); }
   uint32_t QVX_CALL SetEncoded(const Blob* blob) override { return x509::DecodeFromBlob(element(), blob); }
   uint32_t QVX_CALL GetContentAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
-    return ContentInfoBase::GetContentAs(creator, tag, iid, out);
+    return ContentAs(creator, tag, iid, out);
   }
-  uint32_t QVX_CALL GetContentInto(IUnknown* element) override { return ContentInfoBase::GetContentInto(element); }
+  uint32_t QVX_CALL GetContentInto(IUnknown* element) override { return ContentInto(element); }
   uint32_t QVX_CALL GetContentAs(uint32_t key, uint32_t iid, void** out) override;
 };
 

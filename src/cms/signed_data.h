@@ -28,6 +28,14 @@ namespace qvx {
 
 QVX_ADD_VIEW(CertificateAddView, AddCertificate, InsertCertificateItem)
 
+// The slots of ISignedData that ISignedMessage names with other arguments: the content octets
+// and certificates as ICertificate. Each signed-data class lists them beside its own slots.
+#define QVX_SIGNED_DATA_ITEM_SLOTS                                                                             \
+  uint32_t QVX_CALL GetContent(uint8_t* out, uint32_t* outLength) override { return eContent_.GetBytes(out, outLength); } \
+  uint32_t QVX_CALL GetCertificate(int32_t index, ICertificate** out) override {                              \
+    return x509::ItemOut(certificates_, index, IID_CERTIFICATE, reinterpret_cast<void**>(out));                \
+  }
+
 template <class Self, class Map, class CertificateClass, class SignerClass>
 class SignedDataBase : public Structure<Self, Map> {
  public:
@@ -60,7 +68,6 @@ class SignedDataBase : public Structure<Self, Map> {
   uint32_t QVX_CALL GetContentType(char* out, uint32_t* outLength) override { return eContentType_.GetText(out, outLength); }
   uint32_t QVX_CALL SetContentType(const char* text) override { return eContentType_.SetText(text); }
   uint32_t QVX_CALL IsContentPresent(int32_t* out) override { return this->PresenceOut(eContent_.element(), out); }
-  uint32_t QVX_CALL GetContent(uint8_t* out, uint32_t* outLength) override { return eContent_.GetBytes(out, outLength); }
   uint32_t QVX_CALL GetContentAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
     return eContent_.GetAs(creator, tag, iid, out);
   }
@@ -82,9 +89,6 @@ class SignedDataBase : public Structure<Self, Map> {
   uint32_t QVX_CALL RemoveContent() override { return this->Remove(eContent_.element()); }
 
   uint32_t QVX_CALL GetCertificateCount(int32_t* out) override { return x509::CountOut(certificates_, out); }
-  uint32_t QVX_CALL GetCertificate(int32_t index, ICertificate** out) override {
-    return x509::ItemOut(certificates_, index, IID_CERTIFICATE, reinterpret_cast<void**>(out));
-  }
   uint32_t InsertCertificateItem(IUnknown* certificate, const int32_t* index, uint32_t requiredIid) {
     return x509::InsertItem(certificates_, certificate, index, requiredIid);
   }
@@ -119,7 +123,10 @@ class SignedData;
 using SignedDataInterfaces =
     Interfaces<E_NO_INTERFACE, Answer<CertificateAddView<SignedData, ISignedData>, IID_SIGNED_DATA>>;
 
-class SignedData : public SignedDataBase<SignedData, SignedDataInterfaces, Certificate, SignerInfo> {};
+class SignedData : public SignedDataBase<SignedData, SignedDataInterfaces, Certificate, SignerInfo> {
+ public:
+  QVX_SIGNED_DATA_ITEM_SLOTS
+};
 
 }  // namespace qvx
 

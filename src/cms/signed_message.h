@@ -89,8 +89,7 @@ using SignedMessageInterfaces =
 class SignedMessage : public SignedDataBase<SignedMessage, SignedMessageInterfaces, CertificateDocument, MessageSigner> {
  public:
   using Base = SignedDataBase<SignedMessage, SignedMessageInterfaces, CertificateDocument, MessageSigner>;
-  using Base::GetCertificate;
-  using Base::GetContent;
+  QVX_SIGNED_DATA_ITEM_SLOTS
 
   SignedMessage();
   ~SignedMessage();

@@ -88,16 +88,11 @@ struct AttributeSetOwner {
 QVX_ADD_VIEW(SignedAttributeAddView, AddSignedAttribute, InsertSignedAttributeItem)
 QVX_ADD_VIEW(UnsignedAttributeAddView, AddUnsignedAttribute, InsertUnsignedAttributeItem)
 
-// The list slots ISignerInfo has for each attribute set (Kind: Signed or Unsigned; list: the set
-// member), and the insert operation its add views reach.
+// The list slots ISignerInfo shares by name and arguments with IMessageSigner for each
+// attribute set (Kind: Signed or Unsigned; list: the set member), and the insert operation the
+// add views reach.
 #define QVX_SIGNER_INFO_ATTRIBUTE_SLOTS(Kind, list)                                                          \
   uint32_t QVX_CALL Get##Kind##AttributeCount(int32_t* out) override { return ::qvx::x509::CountOut(list, out); } \
-  uint32_t QVX_CALL Get##Kind##Attribute(int32_t index, IAttribute** out) override {                        \
-    return ::qvx::x509::ItemOut(list, index, IID_ATTRIBUTE, reinterpret_cast<void**>(out));                  \
-  }                                                                                                          \
-  uint32_t QVX_CALL Get##Kind##AttributeByType(const char* typeText, int32_t occurrence, IAttribute** out) override { \
-    return ::qvx::x509::GetAttributeByType(list, typeText, occurrence, IID_ATTRIBUTE, reinterpret_cast<void**>(out)); \
-  }                                                                                                          \
   uint32_t QVX_CALL Count##Kind##AttributesOfType(const char* typeText, int32_t* outCount) override {       \
     return ::qvx::x509::CountAttributesByType(list, typeText, outCount);                                     \
   }                                                                                                          \
@@ -109,6 +104,22 @@ QVX_ADD_VIEW(UnsignedAttributeAddView, AddUnsignedAttribute, InsertUnsignedAttri
   }                                                                                                          \
   uint32_t QVX_CALL Remove##Kind##Attribute(int32_t index) override { return list.RemoveAt(index); }         \
   uint32_t QVX_CALL RemoveAll##Kind##Attributes() override { return list.ClearItems(); }
+
+// The slots of ISignerInfo that IMessageSigner names with other arguments: the identity object
+// and attribute items as IAttribute. Each signer class lists them beside its own slots.
+#define QVX_SIGNER_INFO_ITEM_SLOTS                                                                           \
+  uint32_t QVX_CALL GetSignerId(IIssuerAndSerialNumber** out) override {                                    \
+    return Give(sid_, IID_ISSUER_AND_SERIAL_NUMBER, out);                                                    \
+  }                                                                                                          \
+  QVX_SIGNER_INFO_ITEM_SLOTS_OF(Signed, signedAttrs_)                                                        \
+  QVX_SIGNER_INFO_ITEM_SLOTS_OF(Unsigned, unsignedAttrs_)
+#define QVX_SIGNER_INFO_ITEM_SLOTS_OF(Kind, list)                                                            \
+  uint32_t QVX_CALL Get##Kind##Attribute(int32_t index, IAttribute** out) override {                        \
+    return ::qvx::x509::ItemOut(list, index, IID_ATTRIBUTE, reinterpret_cast<void**>(out));                  \
+  }                                                                                                          \
+  uint32_t QVX_CALL Get##Kind##AttributeByType(const char* typeText, int32_t occurrence, IAttribute** out) override { \
+    return ::qvx::x509::GetAttributeByType(list, typeText, occurrence, IID_ATTRIBUTE, reinterpret_cast<void**>(out)); \
+  }
 
 // The slots IMessageSigner adds for each attribute set: items as AttributeDocument, by id and type.
 #define QVX_MESSAGE_SIGNER_ATTRIBUTE_SLOTS(Kind, list)                                                       \
@@ -167,10 +178,7 @@ class SignerInfoBase : public Structure<Self, Map> {
     return rc;
   }
 
-  // ISignerInfo.
-  uint32_t QVX_CALL GetSignerId(IIssuerAndSerialNumber** out) override {
-    return Give(sid_, IID_ISSUER_AND_SERIAL_NUMBER, out);
-  }
+  // ISignerInfo, but for QVX_SIGNER_INFO_ITEM_SLOTS.
   uint32_t QVX_CALL GetDigestAlgorithm(IAlgorithmIdentifier** out) override {
     return Give(digestAlgorithm_, IID_ALGORITHM_IDENTIFIER, out);
   }
@@ -234,7 +242,10 @@ using SignerInfoInterfaces = Interfaces<
     Answer<SignedAttributeAddView<SignerInfo, UnsignedAttributeAddView<SignerInfo, ISignerInfo>>, IID_SIGNER_INFO>,
     Answer<ISignerAttributeForm, IID_SIGNER_ATTRIBUTE_FORM>>;
 
-class SignerInfo : public SignerInfoBase<SignerInfo, SignerInfoInterfaces, Attribute> {};
+class SignerInfo : public SignerInfoBase<SignerInfo, SignerInfoInterfaces, Attribute> {
+ public:
+  QVX_SIGNER_INFO_ITEM_SLOTS
+};
 
 class MessageSigner;
 using MessageSignerInterfaces = Interfaces<
@@ -249,12 +260,7 @@ using MessageSignerInterfaces = Interfaces<
 // removals, algorithms, signature) are the signer structure's own operations.
 class MessageSigner : public SignerInfoBase<MessageSigner, MessageSignerInterfaces, AttributeDocument> {
  public:
-  using SignerInfoBase::GetSignedAttribute;
-  using SignerInfoBase::GetSignedAttributeByType;
-  using SignerInfoBase::GetSignerId;
-  using SignerInfoBase::GetUnsignedAttribute;
-  using SignerInfoBase::GetUnsignedAttributeByType;
-
+  QVX_SIGNER_INFO_ITEM_SLOTS
   // The issuer text (measured: issuerOut null gives the units to provide) and, when serialOut
   // is given, the serial number sign-extended to 20 octets (longer: E_INVALID_ARG).
   uint32_t QVX_CALL GetSignerId(char16_t* issuerOut, int32_t* issuerLength, uint8_t* serialOut) override;
