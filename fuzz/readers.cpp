@@ -1043,6 +1043,466 @@ void ReadOcspResponse(IOCSPResponse* r, int depth) {
   ReadValue(innerRc, inner, depth);
 }
 
+// The CMS signed-data interfaces.
+
+void ReadSerial(IIssuerAndSerialNumber* s) {
+  uint32_t n = 0;
+  if (s->GetSerialNumber(nullptr, &n, 0) != E_OK) return;
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(s->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber after measuring");
+  std::unique_ptr<uint8_t[]> fixed = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  uint32_t rc = s->GetSerialNumber(fixed.get(), &n, SERIAL_NUMBER_SIZE);
+  QVX_FUZZ_CHECK((rc == E_OK) == (n <= SERIAL_NUMBER_SIZE), "a serial sign-extended past its width");
+}
+
+void ReadIssuerAndSerialNumber(IIssuerAndSerialNumber* s, int) {
+  NameText([&](char16_t* out, int32_t* len) { return s->GetIssuer(out, len); });
+  ReadSerial(s);
+}
+
+void ReadContentInfo(IContentInfo* c, int depth) {
+  OidText([&](char* out, uint32_t* n) { return c->GetContentType(out, n); });
+  Ref<IElement> content;
+  ReadOut(c->GetContentAs(&Create<AsnAny>, 0, IID_ELEMENT, content.out_void()), content, depth);
+}
+
+void ReadContentInfoDocument(IContentInfoDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  OidText([&](char* out, uint32_t* n) { return d->GetContentType(out, n); });
+  Ref<ISignedMessage> message;
+  ReadOut(d->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void()), message, depth);
+}
+
+// Both attribute sets of ISignerInfo, through its getters of one kind.
+template <class Count, class Get, class ByType>
+void ReadSignerAttributes(Count count, Get get, ByType byType, int depth) {
+  int32_t n = -1;
+  QVX_FUZZ_CHECK_RC(count(&n), "signer attribute count");
+  for (int32_t i = 0; i < n && i < 16; ++i) {
+    Ref<IAttribute> a;
+    ReadOut(get(i, a.out()), a, depth);
+  }
+  Ref<IAttribute> none;
+  QVX_FUZZ_CHECK(get(n, none.out()) == E_INVALID_ARG, "a signer attribute past the end");
+  Ref<IAttribute> found;
+  ReadOut(byType("1.2.840.113549.1.9.3", 0, found.out()), found, depth);
+}
+
+void ReadSignerInfo(ISignerInfo* s, int depth) {
+  Ref<IIssuerAndSerialNumber> sid;
+  ReadOut(s->GetSignerId(sid.out()), sid, depth);
+  Ref<IAlgorithmIdentifier> digest, signature;
+  ReadOut(s->GetDigestAlgorithm(digest.out()), digest, depth);
+  ReadOut(s->GetSignatureAlgorithm(signature.out()), signature, depth);
+  ReadSignerAttributes([&](int32_t* n) { return s->GetSignedAttributeCount(n); },
+                       [&](int32_t i, IAttribute** out) { return s->GetSignedAttribute(i, out); },
+                       [&](const char* t, int32_t k, IAttribute** out) { return s->GetSignedAttributeByType(t, k, out); },
+                       depth);
+  ReadSignerAttributes([&](int32_t* n) { return s->GetUnsignedAttributeCount(n); },
+                       [&](int32_t i, IAttribute** out) { return s->GetUnsignedAttribute(i, out); },
+                       [&](const char* t, int32_t k, IAttribute** out) { return s->GetUnsignedAttributeByType(t, k, out); },
+                       depth);
+  int32_t index = -1, count = -1;
+  s->FindSignedAttribute("1.2.840.113549.1.9.4", 0, &index);
+  s->CountUnsignedAttributesOfType("1.2.840.113549.1.9.16.2.14", &count);
+  uint32_t n = 0;
+  if (s->EncodeSignedAttributes(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(n);
+    uint32_t written = 0;
+    QVX_FUZZ_CHECK_RC(s->EncodeSignedAttributes(octets.get(), &written), "EncodeSignedAttributes after measuring");
+    QVX_FUZZ_CHECK(written == n && n >= 2 && octets[0] == 0xA0, "the signed attributes' encoding");
+  }
+  QVX_FUZZ_CHECK_RC(s->GetSignature(nullptr, &n), "GetSignature measuring");
+  std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(s->GetSignature(octets.get(), &n), "GetSignature");
+}
+
+void ReadAttributeForm(ISignerAttributeForm* f, int) {
+  int32_t form = -1;
+  QVX_FUZZ_CHECK_RC(f->GetAttributeForm(&form), "GetAttributeForm");
+  QVX_FUZZ_CHECK(form == ATTRIBUTE_FORM_EXPLICIT || form == ATTRIBUTE_FORM_IMPLICIT, "an attribute form of neither kind");
+}
+
+void ReadMessageSigner(IMessageSigner* s, int depth) {
+  int32_t units = -1;
+  if (s->GetSignerId(nullptr, &units, nullptr) == E_OK) {
+    QVX_FUZZ_CHECK(units >= 1, "an issuer text length below 1");
+    std::unique_ptr<char16_t[]> issuer = Exact<char16_t>(static_cast<size_t>(units));
+    std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+    s->GetSignerId(issuer.get(), &units, serial.get());
+  }
+  for (uint32_t id : {ATTR_CONTENT_TYPE, ATTR_MESSAGE_DIGEST, ATTR_TIME_STAMP_TOKEN}) {
+    int32_t count = -1, index = -1;
+    s->CountSignedAttributesById(id, &count);
+    s->FindUnsignedAttributeById(id, 0, &index);
+    Ref<IAttributeDocument> a, b;
+    ReadOut(s->GetSignedAttributeById(id, 0, a.out()), a, depth);
+    ReadOut(s->GetUnsignedAttributeById(id, 0, b.out()), b, depth);
+  }
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(s->GetUnsignedAttributeCount(&count), "unsigned attribute count");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IAttributeDocument> a;
+    ReadOut(s->GetUnsignedAttribute(i, a.out()), a, depth);
+  }
+  OidText([&](char* out, uint32_t* n) { return s->GetContentTypeAttribute(out, n); });
+  uint32_t n = 0;
+  if (s->GetMessageDigestAttribute(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(s->GetMessageDigestAttribute(digest.get(), &n), "GetMessageDigestAttribute after measuring");
+  }
+  std::unique_ptr<uint8_t[]> parameters = Exact<uint8_t>(PARAMETERS_SIZE);
+  memset(parameters.get(), 0x55, PARAMETERS_SIZE);
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
+  s->DigestSignedAttributes(parameters.get(), digest.get());
+}
+
+void ReadSignedData(ISignedData* d, int depth) {
+  OidText([&](char* out, uint32_t* n) { return d->GetContentType(out, n); });
+  int32_t flag = -1;
+  QVX_FUZZ_CHECK_RC(d->IsContentPresent(&flag), "IsContentPresent");
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(d->GetContent(nullptr, &n), "GetContent measuring");
+  std::unique_ptr<uint8_t[]> content = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(d->GetContent(content.get(), &n), "GetContent");
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetCertificateCount(&count), "GetCertificateCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<ICertificate> c;
+    ReadOut(d->GetCertificate(i, c.out()), c, depth);
+  }
+  QVX_FUZZ_CHECK_RC(d->GetSignerCount(&count), "GetSignerCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<ISignerInfo> s;
+    ReadOut(d->GetSigner(i, s.out()), s, depth);
+  }
+  Ref<ISignerInfo> none;
+  QVX_FUZZ_CHECK(d->GetSigner(count, none.out()) == E_INVALID_ARG, "a signer past the end");
+}
+
+// One signer of a message by its identity: the per-signer getters, and verifications that the
+// harness's host refuses, in one call, by digest and as a stream.
+void ReadMessageSignerById(ISignedMessage* m, const char16_t* issuer, const uint8_t* serial, int depth) {
+  uint32_t n = 0;
+  if (m->GetSignerSignature(issuer, serial, nullptr, &n) == E_OK) {
+    QVX_FUZZ_CHECK(n <= SIGNATURE_BUFFER_SIZE, "a signature past the host's buffer");
+    std::unique_ptr<uint8_t[]> signature = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(m->GetSignerSignature(issuer, serial, signature.get(), &n), "GetSignerSignature");
+  }
+  int32_t flag = -1;
+  if (m->HasSignerTimeStamp(issuer, serial, &flag) == E_OK) {
+    BlobOut([&](Blob* b) { return m->GetSignerTimeStamp(issuer, serial, b); });
+  }
+  Ref<IUnknown> reference;
+  ReadValue(m->GetSignerTimeReference(issuer, serial, reference.out_void()), reference, depth);
+  int32_t count = -1, index = -1;
+  m->GetSignerSignedAttributeCount(issuer, serial, &count);
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IAttributeDocument> a;
+    ReadOut(m->GetSignerSignedAttribute(issuer, serial, i, a.out()), a, depth);
+  }
+  m->CountSignerUnsignedAttributesById(issuer, serial, ATTR_TIME_STAMP_TOKEN, &count);
+  m->FindSignerSignedAttribute(issuer, serial, "1.2.840.113549.1.9.4", 0, &index);
+  Ref<IAttributeDocument> byId;
+  ReadOut(m->GetSignerSignedAttributeById(issuer, serial, ATTR_MESSAGE_DIGEST, 0, byId.out()), byId, depth);
+
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(m->Verify(issuer, serial, record.get(), 0, FakeKey(), nullptr) != E_OK,
+                 "a verification that the host refused succeeded");
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
+  memset(digest.get(), 0, DIGEST_SIZE);
+  QVX_FUZZ_CHECK(m->VerifyHash(issuer, serial, record.get(), 0, FakeKey(), digest.get()) != E_OK,
+                 "a verification by digest that the host refused succeeded");
+  if (m->BeginVerify(issuer, serial, record.get(), 0, FakeKey()) == E_OK) {
+    Blob some = {DIGEST_SIZE, digest.get()};
+    QVX_FUZZ_CHECK_RC(m->UpdateVerifyDigest(&some), "UpdateDigest of an open stream");
+    QVX_FUZZ_CHECK(m->FinishSign() == E_UNKNOWN_TYPE, "a verifying stream finished as a signing one");
+    QVX_FUZZ_CHECK(m->FinishVerify() != E_OK, "a streamed verification that the host refused succeeded");
+  }
+}
+
+void ReadSignedMessage(ISignedMessage* m, int depth) {
+  BlobOut([&](Blob* b) { return m->GetContent(b); });
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(m->GetCertificateCount(&count), "GetCertificateCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<ICertificateDocument> c;
+    ReadOut(m->GetCertificate(i, c.out()), c, depth);
+  }
+  QVX_FUZZ_CHECK_RC(m->GetSignerCount(&count), "GetSignerCount");
+  int32_t units = 0;
+  QVX_FUZZ_CHECK(m->GetSignerId(count, nullptr, &units, nullptr) == E_INVALID_ARG, "a signer identity past the end");
+  for (int32_t i = 0; i < count && i < 8; ++i) {
+    if (m->GetSignerId(i, nullptr, &units, nullptr) != E_OK) continue;
+    QVX_FUZZ_CHECK(units >= 1, "an issuer text length below 1");
+    std::unique_ptr<char16_t[]> issuer = Exact<char16_t>(static_cast<size_t>(units));
+    std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+    if (m->GetSignerId(i, issuer.get(), &units, serial.get()) != E_OK) continue;
+    ReadMessageSignerById(m, issuer.get(), serial.get(), depth);
+  }
+
+  // Signing that the harness's host refuses leaves the message as it was.
+  Blob before = {0, nullptr};
+  if (m->GetEncoded(&before) != E_OK) return;
+  uint32_t n = 0;
+  std::unique_ptr<char[]> type;
+  if (m->GetContentType(nullptr, &n) == E_OK && n >= 2) {
+    type = Exact<char>(n - 1);
+    if (m->GetContentType(type.get(), &n) != E_OK) type.reset();
+  }
+  if (type) {
+    std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+    memset(serial.get(), 0x42, SERIAL_NUMBER_SIZE);
+    const char16_t issuer[] = u"CN=Fuzz";
+    Blob content = {n - 1, reinterpret_cast<uint8_t*>(type.get())};
+    QVX_FUZZ_CHECK(m->Sign(&content, 0, type.get(), issuer, serial.get(), nullptr, 0, FakeKey()) != E_OK,
+                   "a signing that the host refused succeeded");
+    if (m->BeginSign(type.get(), issuer, serial.get(), nullptr, 0, FakeKey()) == E_OK) {
+      QVX_FUZZ_CHECK_RC(m->UpdateDigest(&content), "UpdateDigest of an open stream");
+      QVX_FUZZ_CHECK(m->FinishVerify() == E_UNKNOWN_TYPE, "a signing stream finished as a verifying one");
+      QVX_FUZZ_CHECK(m->FinishSign() != E_OK, "a streamed signing that the host refused succeeded");
+    }
+    Blob after = {0, nullptr};
+    QVX_FUZZ_CHECK_RC(m->GetEncoded(&after), "GetEncoded after a refused signing");
+    QVX_FUZZ_CHECK(after.length == before.length && memcmp(after.data, before.data, before.length) == 0,
+                   "a refused signing changed the message");
+    Module()->FreeBlob(&after);
+  }
+  Module()->FreeBlob(&before);
+}
+
+// The validation-service and online status interfaces.
+
+// The eight extension getters of the status structures (items as IExtension).
+template <class S>
+void ReadStatusExtensions(S* s, int depth) {
+  int32_t count = -1, index = -1;
+  QVX_FUZZ_CHECK_RC(s->GetExtensionCount(&count), "GetExtensionCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IExtension> x;
+    ReadOut(s->GetExtension(i, x.out()), x, depth);
+  }
+  Ref<IExtension> none, found;
+  QVX_FUZZ_CHECK(s->GetExtension(count, none.out()) == E_INVALID_ARG, "an extension past the end");
+  uint32_t rc = s->FindExtension("2.5.29.14", &index);
+  QVX_FUZZ_CHECK(rc == E_NOT_FOUND || (rc == E_OK && index >= 0 && index < count), "FindExtension's index");
+  ReadOut(s->GetExtensionByType("1.3.6.1.5.5.7.48.1.2", found.out()), found, depth);
+}
+
+// The twelve extension getters of the status documents (items as IExtensionDocument).
+template <class D>
+void ReadDocumentExtensions(D* d, int depth) {
+  int32_t count = -1, index = -1;
+  if (d->GetExtensionCount(&count) != E_OK) return;
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IExtensionDocument> x;
+    ReadOut(d->GetExtension(i, x.out()), x, depth);
+  }
+  Ref<IExtensionDocument> none, byId, byType;
+  QVX_FUZZ_CHECK(d->GetExtension(count, none.out()) == E_INVALID_ARG, "an extension past the end");
+  QVX_FUZZ_CHECK(d->FindExtensionById(0x12FF, &index) == E_INVALID_ARG, "an id outside the registry was searched");
+  ReadOut(d->GetExtensionById(EXT_SUBJECT_KEY_IDENTIFIER, byId.out()), byId, depth);
+  ReadOut(d->GetExtensionByType("2.5.29.15", byType.out()), byType, depth);
+  d->FindExtension("2.5.29.14", &index);
+}
+
+// A status and its flags as the CHOICE and document getters give them; flags optional.
+template <class Get>
+void ReadStatusPair(Get get) {
+  int32_t status = 0;
+  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
+  get(&status, flags.get());
+  get(&status, nullptr);
+}
+
+void ReadDvcsRequest(IDVCSRequest* r, int depth) {
+  Ref<IDVCSRequestInformation> information;
+  ReadOut(r->GetRequestInformation(information.out()), information, depth);
+  Ref<IDVCSData> data;
+  QVX_FUZZ_CHECK_RC(r->GetData(data.out()), "GetData");
+  ReadOut(E_OK, data, depth);
+  Ref<IGeneralName> name;
+  ReadOut(r->GetTransactionIdentifier(name.out()), name, depth);
+}
+
+void ReadDvcsRequestInformation(IDVCSRequestInformation* i, int depth) {
+  int32_t service = 0;
+  QVX_FUZZ_CHECK_RC(i->GetService(&service), "GetService");
+  Time t;
+  i->GetRequestTime(&t);
+  ReadStatusExtensions(i, depth);
+}
+
+void ReadDvcsData(IDVCSData* d, int depth) {
+  int32_t kind = 0;
+  QVX_FUZZ_CHECK(d->GetKind(&kind) == E_OK && kind == 1, "the data's kind is always message");
+  Ref<IOctetString> message;
+  ReadValue(d->GetMessage(message.out()), message, depth);
+}
+
+void ReadDigestInfo(IDigestInfo* d, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(d->GetDigestAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(d->GetDigest(nullptr, &n), "GetDigest measuring");
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(d->GetDigest(digest.get(), &n), "GetDigest");
+}
+
+void ReadDvcsResponse(IDVCSResponse* r, int depth) {
+  int32_t isError = -1;
+  uint32_t rc = r->IsErrorNotice(&isError);
+  Ref<IDVCSCertInfo> info;
+  Ref<IDVCSErrorNotice> notice;
+  uint32_t infoRc = r->GetCertInfo(info.out()), noticeRc = r->GetErrorNotice(notice.out());
+  if (rc == E_ABSENT) QVX_FUZZ_CHECK(infoRc == E_ABSENT && noticeRc == E_ABSENT, "a selection read without one");
+  if (rc == E_OK) QVX_FUZZ_CHECK((infoRc == E_OK) == (isError == 0) && (noticeRc == E_OK) == (isError == 1),
+                                 "IsErrorNotice and the alternative read disagree");
+  ReadOut(infoRc, info, depth);
+  ReadOut(noticeRc, notice, depth);
+}
+
+void ReadDvcsCertInfo(IDVCSCertInfo* c, int depth) {
+  Ref<IDVCSRequestInformation> information;
+  ReadOut(c->GetRequestInformation(information.out()), information, depth);
+  Ref<IDigestInfo> imprint;
+  ReadOut(c->GetMessageImprint(imprint.out()), imprint, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(c->GetSerialNumber(nullptr, &n, 0), "GetSerialNumber measuring");
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(c->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber after measuring");
+  Time t;
+  QVX_FUZZ_CHECK_RC(c->GetResponseTime(&t), "GetResponseTime");
+  int32_t status = 0;
+  c->GetStatus(&status);
+  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
+  c->GetFailInfo(flags.get());
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(c->GetCertCount(&count), "GetCertCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<ITargetEtcChain> entry;
+    ReadOut(c->GetCert(i, entry.out()), entry, depth);
+  }
+  Ref<ITargetEtcChain> none;
+  uint32_t past = c->GetCert(count, none.out());
+  QVX_FUZZ_CHECK(past == (count == 0 ? E_NOT_FOUND : E_INVALID_ARG), "a cert past the end");
+  ReadStatusExtensions(c, depth);
+}
+
+void ReadDvcsErrorNotice(IDVCSErrorNotice* e, int depth) {
+  int32_t status = 0;
+  e->GetStatus(&status);
+  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
+  e->GetFailInfo(flags.get());
+  Ref<IGeneralName> name;
+  ReadOut(e->GetTransactionIdentifier(name.out()), name, depth);
+}
+
+void ReadTargetEtcChain(ITargetEtcChain* t, int depth) {
+  Ref<ICertEtcToken> token;
+  ReadOut(t->GetTarget(token.out()), token, depth);
+}
+
+void ReadCertEtcToken(ICertEtcToken* t, int) {
+  ReadStatusPair([&](int32_t* s, uint32_t* f) { return t->GetStatus(s, f); });
+}
+
+void ReadDvcsRequestDocument(IDVCSRequestDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  BlobOut([&](Blob* b) { return d->GetMessage(b); });
+  Time t;
+  d->GetRequestTime(&t);
+  ReadDocumentExtensions(d, depth);
+}
+
+void ReadDvcsResponseDocument(IDVCSResponseDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  int32_t isError = -1;
+  d->IsErrorNotice(&isError);
+  ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetErrorStatus(s, f); });
+  Ref<IDVCSRequestDocument> request;
+  ReadOut(d->GetRequest(request.out()), request, depth);
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
+  uint32_t rc = d->GetDigest(digest.get());
+  if (isError == 1) QVX_FUZZ_CHECK(rc == E_NO_INTERFACE, "a digest read from an error notice");
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  d->GetSerialNumber(serial.get());
+  Time t;
+  d->GetResponseTime(&t);
+  ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetStatus(s, f); });
+  int32_t count = -1;
+  if (d->GetCertCount(&count) == E_OK) {
+    for (int32_t i = 0; i < count && i < 16; ++i) {
+      ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetCertStatus(i, s, f); });
+    }
+  }
+  ReadDocumentExtensions(d, depth);
+}
+
+void ReadSingleRequest(ISingleRequest* s, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(s->GetHashAlgorithm(algorithm.out()), algorithm, depth);
+  for (auto get : {&ISingleRequest::GetIssuerNameHash, &ISingleRequest::GetIssuerKeyHash}) {
+    uint32_t n = 0;
+    QVX_FUZZ_CHECK_RC((s->*get)(nullptr, &n), "a hash measuring");
+    std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC((s->*get)(hash.get(), &n), "a hash");
+  }
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(s->GetSerialNumber(nullptr, &n, 0), "GetSerialNumber measuring");
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(s->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber after measuring");
+  ReadStatusExtensions(s, depth);
+}
+
+void ReadOcspRequest(IOCSPRequest* r, int depth) {
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(r->GetRequestCount(&count), "GetRequestCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<ISingleRequest> single;
+    ReadOut(r->GetRequest(i, single.out()), single, depth);
+  }
+  ReadStatusExtensions(r, depth);
+  QVX_FUZZ_CHECK_RC(r->GetCertificateCount(&count), "GetCertificateCount");
+  for (int32_t i = 0; i < count && i < 8; ++i) {
+    Ref<ICertificate> c;
+    ReadOut(r->GetCertificate(i, c.out()), c, depth);
+  }
+  uint32_t n = 0;
+  if (r->EncodeTbsRequest(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
+    uint32_t written = 0;
+    QVX_FUZZ_CHECK_RC(r->EncodeTbsRequest(tbs.get(), &written), "EncodeTbsRequest after measuring");
+    QVX_FUZZ_CHECK(written == n, "EncodeTbsRequest lengths");
+  }
+  int32_t has = -1;
+  QVX_FUZZ_CHECK_RC(r->HasSignature(&has), "HasSignature");
+  Ref<IAlgorithmIdentifier> algorithm;
+  uint32_t rc = r->GetSignatureAlgorithm(algorithm.out());
+  uint32_t bits = 0;
+  uint32_t bitsRc = r->GetSignature(nullptr, &bits);
+  if (has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND && bitsRc == E_NOT_FOUND, "a signature read although absent");
+  ReadOut(rc, algorithm, depth);
+  if (bitsRc == E_OK) {
+    std::unique_ptr<uint8_t[]> signature = Exact<uint8_t>((bits + 7) / 8);
+    QVX_FUZZ_CHECK_RC(r->GetSignature(signature.get(), &bits), "GetSignature after measuring");
+  }
+}
+
+void ReadOcspResponse(IOCSPResponse* r, int depth) {
+  int32_t status = 0, has = -1;
+  QVX_FUZZ_CHECK_RC(r->GetResponseStatus(&status), "GetResponseStatus");
+  QVX_FUZZ_CHECK_RC(r->HasResponseBytes(&has), "HasResponseBytes");
+  uint32_t n = 0;
+  uint32_t rc = r->GetResponseType(nullptr, &n);
+  Ref<IElement> inner;
+  uint32_t innerRc = r->GetResponseAs(&Create<AsnAny>, IID_ELEMENT, inner.out_void());
+  if (has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND && innerRc == E_NOT_FOUND, "responseBytes read although absent");
+  OidText([&](char* out, uint32_t* length) { return r->GetResponseType(out, length); });
+  ReadValue(innerRc, inner, depth);
+}
+
 // A reader's interface, from its signature.
 template <class Fn>
 struct ReaderOf;
@@ -1128,6 +1588,15 @@ const TypedReader kTypedReaders[] = {
     {IID_SINGLE_REQUEST, Through<ReadSingleRequest>},
     {IID_OCSP_REQUEST, Through<ReadOcspRequest>},
     {IID_OCSP_RESPONSE, Through<ReadOcspResponse>},
+    // CMS signed data.
+    {IID_CONTENT_INFO, Through<ReadContentInfo>},
+    {IID_CONTENT_INFO_DOCUMENT, Through<ReadContentInfoDocument>},
+    {IID_ISSUER_AND_SERIAL_NUMBER, Through<ReadIssuerAndSerialNumber>},
+    {IID_SIGNER_INFO, Through<ReadSignerInfo>},
+    {IID_SIGNER_ATTRIBUTE_FORM, Through<ReadAttributeForm>},
+    {IID_MESSAGE_SIGNER, Through<ReadMessageSigner>},
+    {IID_SIGNED_DATA, Through<ReadSignedData>},
+    {IID_SIGNED_MESSAGE, Through<ReadSignedMessage>},
     // National.
     {IID_DSTU4145_PARAMS, Through<ReadDstu4145Params>},
     {IID_EC_BINARY, Through<ReadEcBinary>},

@@ -68,6 +68,8 @@ const TargetSeeds kTargets[] = {
     {"values_private", "06 30 03 04 18", "", 1024, ""},
     {"certificate_list", "30", "30 02", 65536, "crls"},
     {"cms", "30", "06 02", 65536, "cms"},
+    {"signed_data", "30 31 A0 A1", "02 06 30 31", 65536, "cms messages"},
+    {"signed_message", "30", "02 06", 65536, "cms messages"},
     {"private_key", "30", "02 30", 4096, "keys"},
     {"signed_certificate_record", "30", "30", 4096, "records"},
     {"certification_request", "30", "30", 16384, "requests"},
@@ -583,6 +585,171 @@ std::vector<Bytes> OcspMadeHere(const Bytes* certificate) {
   return out;
 }
 
+// Signed messages written by the library, as SignedData and inside their ContentInfo: signers
+// in both attribute forms, without attributes and with signed ones and a time-stamp token (a
+// real file's ContentInfo stands for it when one is given), content attached and detached; a
+// pattern stands for the signature, as the seeds have no host.
+std::vector<Bytes> MessagesMadeHere(const Bytes* tokenFile) {
+  std::vector<Bytes> out;
+  for (int variant = 0; variant < 6; ++variant) {
+    // A message with one bare signer to start from, filled through the interfaces.
+    const Bytes bare = Hex(
+        "30 3F 02 01 03 31 00 30 0B 06 09 2A 86 48 86 F7 0D 01 07 01 31 2B 30 29 02 01 01 30 05 30 00 02 01 01"
+        " 30 0C 06 0A 2A 86 24 02 01 01 01 01 02 01 30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01 04 00");
+    Ref<ISignedMessage> message = Made<ISignedMessage>(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE);
+    if (!message) break;
+    Blob start = {static_cast<uint32_t>(bare.size()), const_cast<uint8_t*>(bare.data())};
+    Ref<ISignedData> data;
+    Ref<ISignerInfo> first;
+    Ref<IMessageSigner> signer;
+    if (message->SetEncoded(&start) != E_OK || message->QueryInterface(IID_SIGNED_DATA, data.out_void()) != E_OK ||
+        data->GetSigner(0, first.out()) != E_OK || first->QueryInterface(IID_MESSAGE_SIGNER, signer.out_void()) != E_OK) {
+      break;
+    }
+    const uint8_t content[] = "seed content";
+    if ((variant & 1) == 0) data->SetContent(content, sizeof content - 1);
+    uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+    serial[0] = variant == 5 ? 0x80 : 0x00;
+    serial[19] = static_cast<uint8_t>(0x30 + variant);
+    signer->SetSignerId(u"O=Quorvex;CN=Підписувач;C=UA", serial);
+    Ref<ISignerAttributeForm> form;
+    if (signer->QueryInterface(IID_SIGNER_ATTRIBUTE_FORM, form.out_void()) == E_OK) form->SetAttributeForm(variant >= 4);
+    uint8_t octets[64];
+    for (uint32_t i = 0; i < sizeof octets; ++i) octets[i] = static_cast<uint8_t>(0x3B * i + 1);
+    if (variant >= 2) {
+      signer->SetContentTypeAttribute("1.2.840.113549.1.7.1");
+      signer->SetMessageDigestAttribute(octets, DIGEST_SIZE);
+    }
+    signer->SetSignature(octets, sizeof octets);
+    if (variant >= 3 && tokenFile != nullptr) {
+      Blob token = {static_cast<uint32_t>(tokenFile->size()), const_cast<uint8_t*>(tokenFile->data())};
+      message->SetSignerTimeStamp(u"O=Quorvex;CN=Підписувач;C=UA", serial, &token);
+    }
+    Blob blob = {0, nullptr};
+    if (message->GetEncoded(&blob) != E_OK) break;
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+    Ref<IContentInfoDocument> info = Made<IContentInfoDocument>(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT);
+    if (info && info->SetContentType("1.2.840.113549.1.7.2") == E_OK && info->SetContentFrom(message.get()) == E_OK &&
+        info->GetEncoded(&blob) == E_OK) {
+      out.push_back(Bytes(blob.data, blob.data + blob.length));
+      std::free(blob.data);
+    }
+  }
+  return out;
+}
+
+// Validation-service messages made through the documents: requests with and without time and
+// extensions, a response of each kind.
+std::vector<Bytes> DvcsMadeHere() {
+  std::vector<Bytes> out;
+  auto keep = [&out](uint32_t rc, Blob* blob) {
+    if (rc != E_OK) return;
+    out.push_back(Bytes(blob->data, blob->data + blob->length));
+    std::free(blob->data);
+  };
+  Ref<IDVCSRequestDocument> request = Made<IDVCSRequestDocument>(KEY_DVCS_REQUEST_DOCUMENT, IID_DVCS_REQUEST_DOCUMENT);
+  Ref<IDVCSResponseDocument> info = Made<IDVCSResponseDocument>(KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT);
+  Ref<IDVCSResponseDocument> error = Made<IDVCSResponseDocument>(KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT);
+  Ref<IExtensionDocument> extension = Made<IExtensionDocument>(KEY_EXTENSION_DOCUMENT, IID_EXTENSION_DOCUMENT);
+  Ref<IExtension> raw;
+  if (!request || !info || !error || !extension || extension->QueryInterface(IID_EXTENSION, raw.out_void()) != E_OK) {
+    return out;
+  }
+  uint8_t octets[32];
+  for (uint32_t i = 0; i < sizeof octets; ++i) octets[i] = static_cast<uint8_t>(0x1D * i + 5);
+  Blob blob = {sizeof octets, octets};
+  request->SetMessage(&blob);
+  keep(request->GetEncoded(&blob), &blob);
+  const Time time = {2025, 6, 0, 1, 10, 20, 30, 0};
+  request->SetRequestTime(&time);
+  raw->SetExtnId("2.5.29.14");
+  const uint8_t value[] = {0x04, 0x02, 0x0A, 0x0B};
+  raw->SetValue(value, sizeof value);
+  request->AddExtension(extension.get());
+  keep(request->GetEncoded(&blob), &blob);
+
+  info->SelectCertInfo();
+  info->SetDigest(octets);
+  info->SetSerialNumber(octets);
+  info->SetResponseTime(&time);
+  info->SetStatus(2, 0x24);
+  info->AddCertStatus(0, 0);
+  info->AddCertStatus(2, 8);
+  info->SetRequest(request.get());
+  keep(info->GetEncoded(&blob), &blob);
+  error->SetErrorStatus(2, 4);
+  keep(error->GetEncoded(&blob), &blob);
+  return out;
+}
+
+// Online status messages made through the structures: unsigned and signed requests (the signed
+// one carrying certificate when one is given), responses with a status alone and with bytes.
+std::vector<Bytes> OcspMadeHere(const Bytes* certificate) {
+  std::vector<Bytes> out;
+  auto keep = [&out](IElement* element) {
+    uint32_t n = 0;
+    if (element->Encode(nullptr, &n) != E_OK) return;
+    Bytes der(n);
+    if (element->Encode(der.data(), &n) == E_OK) out.push_back(der);
+  };
+  Ref<IElement> element(status::OcspRequestCreator()());
+  Ref<IOCSPRequest> request;
+  if (!element || element->QueryInterface(IID_OCSP_REQUEST, request.out_void()) != E_OK) return out;
+  uint8_t hash[32];
+  for (uint32_t i = 0; i < sizeof hash; ++i) hash[i] = static_cast<uint8_t>(0x35 * i + 7);
+  for (int n = 0; n < 2; ++n) {
+    Ref<IElement> single(status::SingleRequestCreator()());
+    Ref<ISingleRequest> view;
+    Ref<IAlgorithmIdentifier> algorithm;
+    if (!single || single->QueryInterface(IID_SINGLE_REQUEST, view.out_void()) != E_OK ||
+        view->GetHashAlgorithm(algorithm.out()) != E_OK) {
+      return out;
+    }
+    algorithm->SetAlgorithm("1.2.804.2.1.1.1.1.2.1");
+    view->SetIssuerNameHash(hash, sizeof hash);
+    view->SetIssuerKeyHash(hash, sizeof hash);
+    view->SetSerialNumber(hash, static_cast<uint32_t>(1 + 19 * n));
+    request->AddRequest(view.get());
+  }
+  keep(element.get());
+  Ref<IElement> nonce(status::OcspExtensionCreator()());
+  Ref<IExtension> nonceView;
+  if (nonce && nonce->QueryInterface(IID_EXTENSION, nonceView.out_void()) == E_OK) {
+    nonceView->SetExtnId("1.3.6.1.5.5.7.48.1.2");
+    const uint8_t value[] = {0x04, 0x04, 0x01, 0x02, 0x03, 0x04};
+    nonceView->SetValue(value, sizeof value);
+    request->AddExtension(nonceView.get());
+  }
+  request->SetSignature(hash, 8 * sizeof hash);
+  Ref<IAlgorithmIdentifier> signatureAlgorithm;
+  if (request->GetSignatureAlgorithm(signatureAlgorithm.out()) == E_OK) {
+    signatureAlgorithm->SetAlgorithm("1.2.804.2.1.1.1.1.3.1.1");
+  }
+  keep(element.get());
+  if (certificate != nullptr) {
+    Ref<IElement> cert(status::OcspCertificateCreator()());
+    uint32_t consumed = 0;
+    if (cert && cert->Decode(certificate->data(), static_cast<uint32_t>(certificate->size()), &consumed) == E_OK) {
+      request->AddCertificate(cert.get());
+      keep(element.get());
+    }
+  }
+
+  for (int32_t code : {0, 1, 3, 6}) {
+    Ref<IElement> response(status::OcspResponseCreator()());
+    Ref<IOCSPResponse> view;
+    if (!response || response->QueryInterface(IID_OCSP_RESPONSE, view.out_void()) != E_OK) return out;
+    view->SetResponseStatus(code);
+    if (code == 0) {
+      view->SetResponseType("1.3.6.1.5.5.7.48.1.1");
+      view->SetResponseFrom(element.get());
+    }
+    keep(response.get());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -622,6 +789,14 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& made : KeysMadeHere()) {
     files.push_back({"keys", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  const Bytes* token = nullptr;
+  for (const auto& file : files) {
+    if (file.first == "cms") token = &file.second;
+  }
+  for (const Bytes& made : MessagesMadeHere(token)) {
+    files.push_back({"messages", made});
     Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   for (const Bytes& made : RequestsMadeHere()) {
