@@ -812,237 +812,6 @@ void ReadPentanomial(IPentanomial* p, int) {
   p->GetExponents(&k, &j, &l);
 }
 
-// The validation-service and online status interfaces.
-
-// The eight extension getters of the status structures (items as IExtension).
-template <class S>
-void ReadStatusExtensions(S* s, int depth) {
-  int32_t count = -1, index = -1;
-  QVX_FUZZ_CHECK_RC(s->GetExtensionCount(&count), "GetExtensionCount");
-  for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ref<IExtension> x;
-    ReadOut(s->GetExtension(i, x.out()), x, depth);
-  }
-  Ref<IExtension> none, found;
-  QVX_FUZZ_CHECK(s->GetExtension(count, none.out()) == E_INVALID_ARG, "an extension past the end");
-  uint32_t rc = s->FindExtension("2.5.29.14", &index);
-  QVX_FUZZ_CHECK(rc == E_NOT_FOUND || (rc == E_OK && index >= 0 && index < count), "FindExtension's index");
-  ReadOut(s->GetExtensionByType("1.3.6.1.5.5.7.48.1.2", found.out()), found, depth);
-}
-
-// The twelve extension getters of the status documents (items as IExtensionDocument).
-template <class D>
-void ReadDocumentExtensions(D* d, int depth) {
-  int32_t count = -1, index = -1;
-  if (d->GetExtensionCount(&count) != E_OK) return;
-  for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ref<IExtensionDocument> x;
-    ReadOut(d->GetExtension(i, x.out()), x, depth);
-  }
-  Ref<IExtensionDocument> none, byId, byType;
-  QVX_FUZZ_CHECK(d->GetExtension(count, none.out()) == E_INVALID_ARG, "an extension past the end");
-  QVX_FUZZ_CHECK(d->FindExtensionById(0x12FF, &index) == E_INVALID_ARG, "an id outside the registry was searched");
-  ReadOut(d->GetExtensionById(EXT_SUBJECT_KEY_IDENTIFIER, byId.out()), byId, depth);
-  ReadOut(d->GetExtensionByType("2.5.29.15", byType.out()), byType, depth);
-  d->FindExtension("2.5.29.14", &index);
-}
-
-// A status and its flags as the CHOICE and document getters give them; flags optional.
-template <class Get>
-void ReadStatusPair(Get get) {
-  int32_t status = 0;
-  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
-  get(&status, flags.get());
-  get(&status, nullptr);
-}
-
-void ReadDvcsRequest(IDVCSRequest* r, int depth) {
-  Ref<IDVCSRequestInformation> information;
-  ReadOut(r->GetRequestInformation(information.out()), information, depth);
-  Ref<IDVCSData> data;
-  QVX_FUZZ_CHECK_RC(r->GetData(data.out()), "GetData");
-  ReadOut(E_OK, data, depth);
-  Ref<IGeneralName> name;
-  ReadOut(r->GetTransactionIdentifier(name.out()), name, depth);
-}
-
-void ReadDvcsRequestInformation(IDVCSRequestInformation* i, int depth) {
-  int32_t service = 0;
-  QVX_FUZZ_CHECK_RC(i->GetService(&service), "GetService");
-  Time t;
-  i->GetRequestTime(&t);
-  ReadStatusExtensions(i, depth);
-}
-
-void ReadDvcsData(IDVCSData* d, int depth) {
-  int32_t kind = 0;
-  QVX_FUZZ_CHECK(d->GetKind(&kind) == E_OK && kind == 1, "the data's kind is always message");
-  Ref<IOctetString> message;
-  ReadValue(d->GetMessage(message.out()), message, depth);
-}
-
-void ReadDigestInfo(IDigestInfo* d, int depth) {
-  Ref<IAlgorithmIdentifier> algorithm;
-  ReadOut(d->GetDigestAlgorithm(algorithm.out()), algorithm, depth);
-  uint32_t n = 0;
-  QVX_FUZZ_CHECK_RC(d->GetDigest(nullptr, &n), "GetDigest measuring");
-  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(n);
-  QVX_FUZZ_CHECK_RC(d->GetDigest(digest.get(), &n), "GetDigest");
-}
-
-void ReadDvcsResponse(IDVCSResponse* r, int depth) {
-  int32_t isError = -1;
-  uint32_t rc = r->IsErrorNotice(&isError);
-  Ref<IDVCSCertInfo> info;
-  Ref<IDVCSErrorNotice> notice;
-  uint32_t infoRc = r->GetCertInfo(info.out()), noticeRc = r->GetErrorNotice(notice.out());
-  if (rc == E_ABSENT) QVX_FUZZ_CHECK(infoRc == E_ABSENT && noticeRc == E_ABSENT, "a selection read without one");
-  if (rc == E_OK) QVX_FUZZ_CHECK((infoRc == E_OK) == (isError == 0) && (noticeRc == E_OK) == (isError == 1),
-                                 "IsErrorNotice and the alternative read disagree");
-  ReadOut(infoRc, info, depth);
-  ReadOut(noticeRc, notice, depth);
-}
-
-void ReadDvcsCertInfo(IDVCSCertInfo* c, int depth) {
-  Ref<IDVCSRequestInformation> information;
-  ReadOut(c->GetRequestInformation(information.out()), information, depth);
-  Ref<IDigestInfo> imprint;
-  ReadOut(c->GetMessageImprint(imprint.out()), imprint, depth);
-  uint32_t n = 0;
-  QVX_FUZZ_CHECK_RC(c->GetSerialNumber(nullptr, &n, 0), "GetSerialNumber measuring");
-  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
-  QVX_FUZZ_CHECK_RC(c->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber after measuring");
-  Time t;
-  QVX_FUZZ_CHECK_RC(c->GetResponseTime(&t), "GetResponseTime");
-  int32_t status = 0;
-  c->GetStatus(&status);
-  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
-  c->GetFailInfo(flags.get());
-  int32_t count = -1;
-  QVX_FUZZ_CHECK_RC(c->GetCertCount(&count), "GetCertCount");
-  for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ref<ITargetEtcChain> entry;
-    ReadOut(c->GetCert(i, entry.out()), entry, depth);
-  }
-  Ref<ITargetEtcChain> none;
-  uint32_t past = c->GetCert(count, none.out());
-  QVX_FUZZ_CHECK(past == (count == 0 ? E_NOT_FOUND : E_INVALID_ARG), "a cert past the end");
-  ReadStatusExtensions(c, depth);
-}
-
-void ReadDvcsErrorNotice(IDVCSErrorNotice* e, int depth) {
-  int32_t status = 0;
-  e->GetStatus(&status);
-  std::unique_ptr<uint32_t[]> flags = Exact<uint32_t>(1);
-  e->GetFailInfo(flags.get());
-  Ref<IGeneralName> name;
-  ReadOut(e->GetTransactionIdentifier(name.out()), name, depth);
-}
-
-void ReadTargetEtcChain(ITargetEtcChain* t, int depth) {
-  Ref<ICertEtcToken> token;
-  ReadOut(t->GetTarget(token.out()), token, depth);
-}
-
-void ReadCertEtcToken(ICertEtcToken* t, int) {
-  ReadStatusPair([&](int32_t* s, uint32_t* f) { return t->GetStatus(s, f); });
-}
-
-void ReadDvcsRequestDocument(IDVCSRequestDocument* d, int depth) {
-  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
-  BlobOut([&](Blob* b) { return d->GetMessage(b); });
-  Time t;
-  d->GetRequestTime(&t);
-  ReadDocumentExtensions(d, depth);
-}
-
-void ReadDvcsResponseDocument(IDVCSResponseDocument* d, int depth) {
-  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
-  int32_t isError = -1;
-  d->IsErrorNotice(&isError);
-  ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetErrorStatus(s, f); });
-  Ref<IDVCSRequestDocument> request;
-  ReadOut(d->GetRequest(request.out()), request, depth);
-  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
-  uint32_t rc = d->GetDigest(digest.get());
-  if (isError == 1) QVX_FUZZ_CHECK(rc == E_NO_INTERFACE, "a digest read from an error notice");
-  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
-  d->GetSerialNumber(serial.get());
-  Time t;
-  d->GetResponseTime(&t);
-  ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetStatus(s, f); });
-  int32_t count = -1;
-  if (d->GetCertCount(&count) == E_OK) {
-    for (int32_t i = 0; i < count && i < 16; ++i) {
-      ReadStatusPair([&](int32_t* s, uint32_t* f) { return d->GetCertStatus(i, s, f); });
-    }
-  }
-  ReadDocumentExtensions(d, depth);
-}
-
-void ReadSingleRequest(ISingleRequest* s, int depth) {
-  Ref<IAlgorithmIdentifier> algorithm;
-  ReadOut(s->GetHashAlgorithm(algorithm.out()), algorithm, depth);
-  for (auto get : {&ISingleRequest::GetIssuerNameHash, &ISingleRequest::GetIssuerKeyHash}) {
-    uint32_t n = 0;
-    QVX_FUZZ_CHECK_RC((s->*get)(nullptr, &n), "a hash measuring");
-    std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(n);
-    QVX_FUZZ_CHECK_RC((s->*get)(hash.get(), &n), "a hash");
-  }
-  uint32_t n = 0;
-  QVX_FUZZ_CHECK_RC(s->GetSerialNumber(nullptr, &n, 0), "GetSerialNumber measuring");
-  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(n);
-  QVX_FUZZ_CHECK_RC(s->GetSerialNumber(serial.get(), &n, n), "GetSerialNumber after measuring");
-  ReadStatusExtensions(s, depth);
-}
-
-void ReadOcspRequest(IOCSPRequest* r, int depth) {
-  int32_t count = -1;
-  QVX_FUZZ_CHECK_RC(r->GetRequestCount(&count), "GetRequestCount");
-  for (int32_t i = 0; i < count && i < 16; ++i) {
-    Ref<ISingleRequest> single;
-    ReadOut(r->GetRequest(i, single.out()), single, depth);
-  }
-  ReadStatusExtensions(r, depth);
-  QVX_FUZZ_CHECK_RC(r->GetCertificateCount(&count), "GetCertificateCount");
-  for (int32_t i = 0; i < count && i < 8; ++i) {
-    Ref<ICertificate> c;
-    ReadOut(r->GetCertificate(i, c.out()), c, depth);
-  }
-  uint32_t n = 0;
-  if (r->EncodeTbsRequest(nullptr, &n) == E_OK) {
-    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
-    uint32_t written = 0;
-    QVX_FUZZ_CHECK_RC(r->EncodeTbsRequest(tbs.get(), &written), "EncodeTbsRequest after measuring");
-    QVX_FUZZ_CHECK(written == n, "EncodeTbsRequest lengths");
-  }
-  int32_t has = -1;
-  QVX_FUZZ_CHECK_RC(r->HasSignature(&has), "HasSignature");
-  Ref<IAlgorithmIdentifier> algorithm;
-  uint32_t rc = r->GetSignatureAlgorithm(algorithm.out());
-  uint32_t bits = 0;
-  uint32_t bitsRc = r->GetSignature(nullptr, &bits);
-  if (has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND && bitsRc == E_NOT_FOUND, "a signature read although absent");
-  ReadOut(rc, algorithm, depth);
-  if (bitsRc == E_OK) {
-    std::unique_ptr<uint8_t[]> signature = Exact<uint8_t>((bits + 7) / 8);
-    QVX_FUZZ_CHECK_RC(r->GetSignature(signature.get(), &bits), "GetSignature after measuring");
-  }
-}
-
-void ReadOcspResponse(IOCSPResponse* r, int depth) {
-  int32_t status = 0, has = -1;
-  QVX_FUZZ_CHECK_RC(r->GetResponseStatus(&status), "GetResponseStatus");
-  QVX_FUZZ_CHECK_RC(r->HasResponseBytes(&has), "HasResponseBytes");
-  uint32_t n = 0;
-  uint32_t rc = r->GetResponseType(nullptr, &n);
-  Ref<IElement> inner;
-  uint32_t innerRc = r->GetResponseAs(&Create<AsnAny>, IID_ELEMENT, inner.out_void());
-  if (has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND && innerRc == E_NOT_FOUND, "responseBytes read although absent");
-  OidText([&](char* out, uint32_t* length) { return r->GetResponseType(out, length); });
-  ReadValue(innerRc, inner, depth);
-}
-
 // The CMS signed-data interfaces.
 
 void ReadSerial(IIssuerAndSerialNumber* s) {
@@ -1573,6 +1342,15 @@ const TypedReader kTypedReaders[] = {
     {IID_OCTETS_DOCUMENT, Through<ReadOctetsDocument>},
     {IID_TIME_EXTENSION_VALUE, Through<ReadTimeValue>},
     {IID_STATUS_INFO, Through<ReadStatusInfo>},
+    // CMS signed data.
+    {IID_CONTENT_INFO, Through<ReadContentInfo>},
+    {IID_CONTENT_INFO_DOCUMENT, Through<ReadContentInfoDocument>},
+    {IID_ISSUER_AND_SERIAL_NUMBER, Through<ReadIssuerAndSerialNumber>},
+    {IID_SIGNER_INFO, Through<ReadSignerInfo>},
+    {IID_SIGNER_ATTRIBUTE_FORM, Through<ReadAttributeForm>},
+    {IID_MESSAGE_SIGNER, Through<ReadMessageSigner>},
+    {IID_SIGNED_DATA, Through<ReadSignedData>},
+    {IID_SIGNED_MESSAGE, Through<ReadSignedMessage>},
     // Validation service and online status.
     {IID_DVCS_REQUEST, Through<ReadDvcsRequest>},
     {IID_DVCS_REQUEST_INFORMATION, Through<ReadDvcsRequestInformation>},
@@ -1588,15 +1366,6 @@ const TypedReader kTypedReaders[] = {
     {IID_SINGLE_REQUEST, Through<ReadSingleRequest>},
     {IID_OCSP_REQUEST, Through<ReadOcspRequest>},
     {IID_OCSP_RESPONSE, Through<ReadOcspResponse>},
-    // CMS signed data.
-    {IID_CONTENT_INFO, Through<ReadContentInfo>},
-    {IID_CONTENT_INFO_DOCUMENT, Through<ReadContentInfoDocument>},
-    {IID_ISSUER_AND_SERIAL_NUMBER, Through<ReadIssuerAndSerialNumber>},
-    {IID_SIGNER_INFO, Through<ReadSignerInfo>},
-    {IID_SIGNER_ATTRIBUTE_FORM, Through<ReadAttributeForm>},
-    {IID_MESSAGE_SIGNER, Through<ReadMessageSigner>},
-    {IID_SIGNED_DATA, Through<ReadSignedData>},
-    {IID_SIGNED_MESSAGE, Through<ReadSignedMessage>},
     // National.
     {IID_DSTU4145_PARAMS, Through<ReadDstu4145Params>},
     {IID_EC_BINARY, Through<ReadEcBinary>},
