@@ -200,33 +200,67 @@ bool Gost28147::DecryptCbc(const uint8_t* iv, const uint8_t* in, uint8_t* out, s
   return true;
 }
 
-void Gost28147::EncryptCfb(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const {
-  uint8_t feedback[8];
-  memcpy(feedback, iv, 8);
-  for (size_t i = 0; i < length; i += 8) {
-    EncryptBlock(feedback, feedback);
-    size_t n = length - i < 8 ? length - i : 8;
-    for (size_t j = 0; j < n; ++j) {
-      out[i + j] = in[i + j] ^ feedback[j];
-      feedback[j] = out[i + j];
+void Gost28147::CfbStart(CfbState* s, const uint8_t* iv) const {
+  s->r1 = Load32(iv);
+  s->r2 = Load32(iv + 4);
+  s->used = 0;
+}
+
+// Whole blocks go through the halves as words; a piece ending inside a block leaves its
+// gamma in the state for the next piece. Every input word is read before its output is
+// written, so in and out may be the same buffer.
+void Gost28147::CfbProcess(CfbState* s, bool decrypt, const uint8_t* in, uint8_t* out, size_t length) const {
+  if (s->used != 0) {
+    while (s->used < 8 && length > 0) {
+      uint8_t x = *in++;
+      uint8_t y = static_cast<uint8_t>(x ^ s->block[s->used]);
+      *out++ = y;
+      s->block[s->used++] = decrypt ? x : y;
+      --length;
+    }
+    if (s->used < 8) return;
+    s->r1 = Load32(s->block);
+    s->r2 = Load32(s->block + 4);
+    s->used = 0;
+  }
+  uint32_t r1 = s->r1, r2 = s->r2;
+  for (; length >= 8; in += 8, out += 8, length -= 8) {
+    uint32_t g1 = r1, g2 = r2;
+    EncryptHalves(tables_, key_, &g1, &g2);
+    const uint32_t p1 = Load32(in), p2 = Load32(in + 4);
+    const uint32_t c1 = p1 ^ g1, c2 = p2 ^ g2;
+    Store32(out, c1);
+    Store32(out + 4, c2);
+    r1 = decrypt ? p1 : c1;
+    r2 = decrypt ? p2 : c2;
+  }
+  s->r1 = r1;
+  s->r2 = r2;
+  if (length > 0) {
+    EncryptHalves(tables_, key_, &r1, &r2);
+    Store32(s->block, r1);
+    Store32(s->block + 4, r2);
+    for (; s->used < length; ++s->used) {
+      uint8_t x = in[s->used];
+      uint8_t y = static_cast<uint8_t>(x ^ s->block[s->used]);
+      out[s->used] = y;
+      s->block[s->used] = decrypt ? x : y;
     }
   }
-  WipeObject(feedback);
+}
+
+void Gost28147::EncryptCfb(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const {
+  CfbState state;
+  CfbStart(&state, iv);
+  CfbProcess(&state, false, in, out, length);
+  WipeObject(state);
 }
 
 void Gost28147::DecryptCfb(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const {
-  uint8_t feedback[8];
-  memcpy(feedback, iv, 8);
-  for (size_t i = 0; i < length; i += 8) {
-    EncryptBlock(feedback, feedback);
-    size_t n = length - i < 8 ? length - i : 8;
-    for (size_t j = 0; j < n; ++j) {
-      uint8_t c = in[i + j];
-      out[i + j] = c ^ feedback[j];
-      feedback[j] = c;
-    }
-  }
-  WipeObject(feedback);
+  CfbState state;
+  CfbStart(&state, iv);
+  CfbProcess(&state, true, in, out, length);
+  WipeObject(state);
 }
 
 void Gost28147::Gamma(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const {

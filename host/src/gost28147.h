@@ -40,6 +40,14 @@ void MacHalves(const RoundTables& s, const uint32_t* key, uint32_t* n1, uint32_t
 
 void LoadKey(const uint8_t* octets, uint32_t* key);
 
+// CFB between calls: the register (IV or last whole ciphertext block) and, inside a block,
+// the octets used so far. Continuing it over pieces gives the octets of one call over all.
+struct CfbState {
+  uint32_t r1, r2;     // the register's halves
+  uint8_t block[8];    // inside a block: octets before `used` are ciphertext, the rest gamma
+  unsigned used;       // 0 at a block boundary
+};
+
 // A box and a key together, with the modes. Buffers may be the same.
 class Gost28147 {
  public:
@@ -59,6 +67,9 @@ class Gost28147 {
   // Any length; a short last block uses the leading octets of its gamma.
   void EncryptCfb(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const;
   void DecryptCfb(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const;
+  // The same over pieces: CfbStart once, then CfbProcess on each piece in order.
+  void CfbStart(CfbState* state, const uint8_t* iv) const;
+  void CfbProcess(CfbState* state, bool decrypt, const uint8_t* in, uint8_t* out, size_t length) const;
   void Gamma(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t length) const;  // both directions
   // 32-bit MAC over zero-padded blocks.
   void Mac(const uint8_t* data, size_t length, uint8_t* out4) const;

@@ -71,6 +71,15 @@ Gost34311::~Gost34311() {
   WipeObject(buffer_);
 }
 
+void Gost34311::CopyStateFrom(const Gost34311& other) {
+  empty_ = other.empty_;
+  memcpy(h_, other.h_, 32);
+  memcpy(sum_, other.sum_, 32);
+  memcpy(buffer_, other.buffer_, 32);
+  buffered_ = other.buffered_;
+  total_ = other.total_;
+}
+
 void Gost34311::Step(const uint8_t* m) {
   // Four keys from h and m.
   uint8_t u[32], v[32], w[32], keys[4][32];

@@ -25,6 +25,10 @@ class Gost34311 {
   Gost34311(const Gost34311&) = delete;
   Gost34311& operator=(const Gost34311&) = delete;
 
+  // Takes over other's running state (not its box): both must have been made with the same
+  // box. Lets a keyed prefix be hashed once and continued many times.
+  void CopyStateFrom(const Gost34311& other);
+
   void Update(const uint8_t* data, size_t length);
   // Writes the 32-octet digest; the object is spent afterwards.
   void Final(uint8_t* digest);

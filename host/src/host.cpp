@@ -10,6 +10,7 @@
 #include "dstu4145.h"
 #include "gost34311.h"
 #include "host_records.h"
+#include "services.h"
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
 #include "quorvex/types.h"
@@ -122,13 +123,18 @@ struct Host::Object final : public qvx::HostServices {
   uint32_t QVX_CALL Reserved3() override { return qvx::E_NOT_SUPPORTED; }
   uint32_t QVX_CALL Reserved4() override { return qvx::E_NOT_SUPPORTED; }
   uint32_t QVX_CALL Reserved5() override { return qvx::E_NOT_SUPPORTED; }
-  uint32_t QVX_CALL PasswordEncrypt(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t*,
-                                    const char16_t*, uint32_t) override {
-    return qvx::E_NOT_SUPPORTED;
+  // zero: passed as 0 by the library and not used.
+  uint32_t QVX_CALL PasswordEncrypt(uint8_t* data, uint32_t length, const uint8_t* parameters,
+                                    const uint8_t* startingVector, uint8_t* out4, uint8_t* outValue,
+                                    int32_t* outValueLength, const char16_t* password, uint32_t) override {
+    return detail::PasswordEncrypt(data, length, parameters, startingVector, out4, outValue, outValueLength,
+                                   password);
   }
-  uint32_t QVX_CALL PasswordDecrypt(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*,
-                                    const uint8_t*, int32_t, const char16_t*, uint32_t) override {
-    return qvx::E_NOT_SUPPORTED;
+  uint32_t QVX_CALL PasswordDecrypt(uint8_t* data, uint32_t length, const uint8_t* parameters,
+                                    const uint8_t* startingVector, const uint8_t* value4, const uint8_t* value,
+                                    int32_t valueLength, const char16_t* password, uint32_t) override {
+    return detail::PasswordDecrypt(data, length, parameters, startingVector, value4, value, valueLength,
+                                   password);
   }
 
   uint32_t QVX_CALL Digest(const uint8_t* data, uint32_t length, const uint8_t* parameters,
@@ -153,24 +159,35 @@ struct Host::Object final : public qvx::HostServices {
   }
 
   uint32_t QVX_CALL Reserved12() override { return qvx::E_NOT_SUPPORTED; }
-  uint32_t QVX_CALL EncryptContent(uint8_t*, uint32_t, const uint8_t*, uint8_t*, uint8_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  uint32_t QVX_CALL EncryptContent(uint8_t* data, uint32_t length, const uint8_t* parameters, uint8_t* outKey,
+                                   uint8_t* outIv) override {
+    return detail::EncryptContent(data, length, parameters, outKey, outIv);
   }
-  uint32_t QVX_CALL DecryptContent(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  uint32_t QVX_CALL DecryptContent(uint8_t* data, uint32_t length, const uint8_t* parameters, const uint8_t* key,
+                                   const uint8_t* iv) override {
+    return detail::DecryptContent(data, length, parameters, key, iv);
   }
-  uint32_t QVX_CALL EncryptBegin(const uint8_t*, uint8_t*, uint8_t*, uint32_t, uint32_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  // one: passed as 1 by the library and not used.
+  uint32_t QVX_CALL EncryptBegin(const uint8_t* parameters, uint8_t* outKey, uint8_t* outIv, uint32_t,
+                                 uint32_t* state) override {
+    return ciphers.BeginEncrypt(parameters, outKey, outIv, state);
   }
-  uint32_t QVX_CALL EncryptUpdate(uint8_t*, uint32_t, uint32_t*) override { return qvx::E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL EncryptUpdate(uint8_t* data, uint32_t length, uint32_t* state) override {
+    if (!state) return qvx::E_INVALID_ARG;
+    return ciphers.Update(data, length, *state, false);
+  }
   uint32_t QVX_CALL Reserved17() override { return qvx::E_NOT_SUPPORTED; }
-  uint32_t QVX_CALL EncryptEnd(uint32_t*) override { return qvx::E_NOT_SUPPORTED; }
-  uint32_t QVX_CALL DecryptBegin(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  uint32_t QVX_CALL EncryptEnd(uint32_t* state) override { return ciphers.End(state, false); }
+  uint32_t QVX_CALL DecryptBegin(const uint8_t* parameters, const uint8_t* key, const uint8_t* iv,
+                                 uint32_t* state) override {
+    return ciphers.BeginDecrypt(parameters, key, iv, state);
   }
-  uint32_t QVX_CALL DecryptUpdate(uint8_t*, uint32_t, uint32_t*) override { return qvx::E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL DecryptUpdate(uint8_t* data, uint32_t length, uint32_t* state) override {
+    if (!state) return qvx::E_INVALID_ARG;
+    return ciphers.Update(data, length, *state, true);
+  }
   uint32_t QVX_CALL Reserved21() override { return qvx::E_NOT_SUPPORTED; }
-  uint32_t QVX_CALL DecryptEnd(uint32_t*) override { return qvx::E_NOT_SUPPORTED; }
+  uint32_t QVX_CALL DecryptEnd(uint32_t* state) override { return ciphers.End(state, true); }
   uint32_t QVX_CALL Reserved23() override { return qvx::E_NOT_SUPPORTED; }
 
   uint32_t QVX_CALL Sign(const uint8_t* digest, const uint8_t* domain, const uint8_t* key, const uint8_t* publicRecord,
@@ -241,13 +258,18 @@ struct Host::Object final : public qvx::HostServices {
     return detail::Verify(*curve, q, h, r, s) ? qvx::E_OK : qvx::E_BAD_VALUE;
   }
 
-  uint32_t QVX_CALL WrapKey(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, const uint8_t*,
-                            const uint8_t*, uint8_t*, uint32_t, uint8_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  // The public record of the caller's own key is not needed: the key record holds the scalar.
+  uint32_t QVX_CALL WrapKey(const uint8_t* domain, const uint8_t* key, const uint8_t*, const uint8_t* recipientPublicKey,
+                            uint8_t* outUkm, const uint8_t* agreementParameters, const uint8_t* startingVector,
+                            uint8_t* cek, uint32_t cekLength, uint8_t* outWrapValue) override {
+    return detail::WrapKey(domain, key, recipientPublicKey, outUkm, agreementParameters, startingVector, cek,
+                           cekLength, outWrapValue);
   }
-  uint32_t QVX_CALL UnwrapKey(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
-                              const uint8_t*, const uint8_t*, uint8_t*, uint32_t, const uint8_t*) override {
-    return qvx::E_NOT_SUPPORTED;
+  uint32_t QVX_CALL UnwrapKey(const uint8_t* domain, const uint8_t* key, const uint8_t*, const uint8_t* senderPublicKey,
+                              const uint8_t* ukm, const uint8_t* agreementParameters, const uint8_t* startingVector,
+                              uint8_t* wrappedKey, uint32_t keyLength, const uint8_t* wrapValue) override {
+    return detail::UnwrapKey(domain, key, senderPublicKey, ukm, agreementParameters, startingVector, wrappedKey,
+                             keyLength, wrapValue);
   }
 
   static void CheckLayout();
@@ -256,6 +278,7 @@ struct Host::Object final : public qvx::HostServices {
   void* reserved[42] = {};
   CurveView view;
   DigestStreams streams;
+  CipherStreams ciphers;
   std::atomic<uint32_t> verifyCalls{0};
   std::atomic<uint32_t> verifyAnswer{0};
 };

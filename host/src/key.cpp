@@ -4,6 +4,7 @@
 #include "dstu4145.h"
 #include "gost28147.h"
 #include "host_records.h"
+#include "key_state.h"
 #include "quorvex/ids.h"
 #include "quorvex/result.h"
 #include "quorvex/types.h"
@@ -30,18 +31,6 @@ CurveChoice CurveChoice::Explicit(const uint8_t* curveParams, const uint8_t* poi
   choice.pointAndOrder = pointAndOrder;
   return choice;
 }
-
-struct SigningKey::State {
-  CurveRef ref;
-  bool hasPrivate = false;
-  Nat d;
-  uint8_t point[kKeyPublicSize] = {};  // compressed public point
-  uint8_t digestParameters[qvx::PARAMETERS_SIZE] = {};
-  uint32_t bitLength = 0;
-
-  State() { NatZero(&d); }
-  ~State() { WipeObject(d); }
-};
 
 namespace {
 
@@ -175,8 +164,15 @@ uint32_t QVX_CALL SigningKey::QueryInterface(uint32_t iid, void** out) {
   return *out ? qvx::E_OK : qvx::E_NO_INTERFACE;
 }
 
-uint32_t QVX_CALL SigningKey::GetCipherRecords(uint8_t*, uint8_t*, uint8_t*, uint8_t*) {
-  return qvx::E_NOT_SUPPORTED;
+// The key's box serves the content cipher and the agreement's digest and wrap alike.
+uint32_t QVX_CALL SigningKey::GetCipherRecords(uint8_t* domain, uint8_t* key, uint8_t* cipherParameters,
+                                               uint8_t* agreementParameters) {
+  if (!domain || !key || !cipherParameters || !agreementParameters) return qvx::E_INVALID_ARG;
+  uint8_t hash[qvx::PARAMETERS_SIZE];
+  GetKeyRecords(domain, key, hash);
+  memcpy(cipherParameters, state_->digestParameters, qvx::PARAMETERS_SIZE);
+  memcpy(agreementParameters, state_->digestParameters, qvx::PARAMETERS_SIZE);
+  return qvx::E_OK;
 }
 
 // Every key of this host is a polynomial-basis key.

@@ -76,7 +76,9 @@ TEST_F(HostTest, SlotsCalledThroughRawTables) {
   EXPECT_EQ(qvx::E_OK, SlotOf<KindFn>(k, 4)(k, &kind));
   EXPECT_NE(0, kind);
   uint8_t domain[100], keyRecord[156], hashParameters[64], cipher[64], agreement[64];
-  EXPECT_NE(qvx::E_OK, SlotOf<CipherRecordsFn>(k, 3)(k, domain, keyRecord, cipher, agreement));
+  ASSERT_EQ(qvx::E_OK, SlotOf<CipherRecordsFn>(k, 3)(k, domain, keyRecord, cipher, agreement));
+  EXPECT_EQ(ToHex(box_), ToHex(Bytes(cipher, cipher + 64)));
+  EXPECT_EQ(ToHex(box_), ToHex(Bytes(agreement, agreement + 64)));
   ASSERT_EQ(qvx::E_OK, SlotOf<KeyRecordsFn>(k, 5)(k, domain, keyRecord, hashParameters));
   uint8_t signature[152];
   ASSERT_EQ(qvx::E_OK, SlotOf<SignFn>(host, 24)(host, digest.data(), domain, keyRecord, nullptr, signature));

@@ -10,17 +10,14 @@ namespace qvx_host_test {
 
 namespace {
 
-std::unique_ptr<Json> Load() {
-  FILE* f = fopen(SharedPath("vectors/national-crypto.json").c_str(), "rb");
-  if (!f) return nullptr;
-  std::string text;
-  char buffer[8192];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  fclose(f);
+std::unique_ptr<Json> Load(const char* name) {
+  bool found = false;
+  Bytes octets = ReadSharedFile(std::string("vectors/") + name, &found);
+  if (!found) return nullptr;
+  std::string text(octets.begin(), octets.end());
   std::string error;
   std::unique_ptr<Json> json = Json::Parse(text, &error);
-  if (!json) ADD_FAILURE() << "vectors file: " << error;
+  if (!json) ADD_FAILURE() << name << ": " << error;
   return json;
 }
 }  // namespace
@@ -43,24 +40,50 @@ std::string SharedPath(const std::string& relative) {
   return base + "/" + relative;
 }
 
+Bytes ReadSharedFile(const std::string& relative, bool* found) {
+  Bytes out;
+  FILE* f = fopen(SharedPath(relative).c_str(), "rb");
+  if (found) *found = f != nullptr;
+  if (!f) return out;
+  uint8_t buffer[8192];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+  fclose(f);
+  return out;
+}
+
 const Json* Vectors() {
-  static std::unique_ptr<Json> vectors = Load();
+  static std::unique_ptr<Json> vectors = Load("national-crypto.json");
   return vectors.get();
 }
 
-const std::vector<std::unique_ptr<Json>>& Section(const char* name) {
+const Json* CmsVectors() {
+  static std::unique_ptr<Json> vectors = Load("national-cms.json");
+  return vectors.get();
+}
+
+namespace {
+const std::vector<std::unique_ptr<Json>>& SectionOf(const Json* file, const char* name) {
   static const std::vector<std::unique_ptr<Json>> none;
-  const Json* v = Vectors();
-  const Json* s = v ? v->find(name) : nullptr;
+  const Json* s = file ? file->find(name) : nullptr;
   return s && s->is(Json::Type::kArray) ? s->items() : none;
 }
 
-const Json* FindById(const char* section, const std::string& id) {
-  for (const auto& entry : Section(section)) {
+const Json* FindIn(const std::vector<std::unique_ptr<Json>>& entries, const std::string& id) {
+  for (const auto& entry : entries) {
     if (entry->text("id") == id) return entry.get();
   }
   return nullptr;
 }
+}  // namespace
+
+const std::vector<std::unique_ptr<Json>>& Section(const char* name) { return SectionOf(Vectors(), name); }
+
+const Json* FindById(const char* section, const std::string& id) { return FindIn(Section(section), id); }
+
+const std::vector<std::unique_ptr<Json>>& CmsSection(const char* name) { return SectionOf(CmsVectors(), name); }
+
+const Json* FindCmsById(const char* section, const std::string& id) { return FindIn(CmsSection(section), id); }
 
 Bytes WorkingBox(const std::string& name) {
   for (const auto& box : Section("sboxes")) {

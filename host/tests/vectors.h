@@ -26,10 +26,18 @@ Bytes LittleEndian(const std::string& hex, size_t width);
 // QVX_SHARED_DIR from the environment, else from the build.
 std::string SharedPath(const std::string& relative);
 
+// A file of the shared folder; empty, and *found false, when it cannot be read.
+Bytes ReadSharedFile(const std::string& relative, bool* found = nullptr);
+
 // The vectors file, parsed once; null if it cannot be read.
 const Json* Vectors();
 const std::vector<std::unique_ptr<Json>>& Section(const char* name);
 const Json* FindById(const char* section, const std::string& id);
+
+// The same for the vectors of real national data (national-cms.json).
+const Json* CmsVectors();
+const std::vector<std::unique_ptr<Json>>& CmsSection(const char* name);
+const Json* FindCmsById(const char* section, const std::string& id);
 // The working form of a box named in the vectors' sboxes section.
 Bytes WorkingBox(const std::string& name);
 
@@ -37,6 +45,15 @@ Bytes WorkingBox(const std::string& name);
 class VectorTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(nullptr, Vectors()) << "cannot read " << SharedPath("vectors/national-crypto.json"); }
+};
+
+// Both vector files.
+class CmsVectorTest : public VectorTest {
+ protected:
+  void SetUp() override {
+    VectorTest::SetUp();
+    ASSERT_NE(nullptr, CmsVectors()) << "cannot read " << SharedPath("vectors/national-cms.json");
+  }
 };
 
 }  // namespace qvx_host_test

@@ -16,6 +16,10 @@
 
 namespace qvx_host {
 
+namespace detail {
+struct KeyAccess;
+}
+
 // A host object as the library expects it: HostServices first, the curve view
 // qvx::kCurveViewOffset octets further on. The object owns its digest streams.
 class Host {
@@ -118,6 +122,7 @@ class SigningKey final : public qvx::ISigningKey {
   struct State;
 
  private:
+  friend struct detail::KeyAccess;
   explicit SigningKey(State* state);
   State* state_;
 };
