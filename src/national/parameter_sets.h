@@ -34,6 +34,16 @@ constexpr uint32_t kOctets8Size = 8;
 constexpr uint32_t kProtectionValue4Size = 4;
 constexpr uint32_t kProtectionValueMaxSize = 7;
 
+// An OCTET STRING of these structures that refuses to encode outside its bounds, so that a
+// structure never set does not write values no decode would take back.
+class BoundedOctets : public AsnOctetString {
+ public:
+  uint32_t EncodeValue(uint8_t* out, uint32_t* outLength) override {
+    if (!Admits(octets().size())) return E_SIZE_CONSTRAINT;
+    return AsnOctetString::EncodeValue(out, outLength);
+  }
+};
+
 class DomainParameterSet
     : public Structure<DomainParameterSet,
                        Interfaces<E_NO_INTERFACE, Answer<IDomainParameterSet, IID_DOMAIN_PARAMETER_SET>>> {
@@ -56,8 +66,8 @@ class DomainParameterSet
   Member<AsnOctetString> b_;
   Member<AsnInteger> n_;
   Member<AsnOctetString> bp_;
-  Member<AsnOctetString> sBox1_;
-  Member<AsnOctetString> sBox2_;
+  Member<BoundedOctets> sBox1_;
+  Member<BoundedOctets> sBox2_;
 };
 
 class SBoxParameterSet
@@ -69,9 +79,9 @@ class SBoxParameterSet
   uint32_t QVX_CALL SetValues(const uint8_t* sBox, const uint8_t* in8, const uint8_t* in32) override;
 
  private:
-  Member<AsnOctetString> sBox_;
-  Member<AsnOctetString> value8_;
-  Member<AsnOctetString> value32_;
+  Member<BoundedOctets> sBox_;
+  Member<BoundedOctets> value8_;
+  Member<BoundedOctets> value32_;
 };
 
 class Octets8Parameters
@@ -83,7 +93,7 @@ class Octets8Parameters
   uint32_t QVX_CALL SetOctets8(const uint8_t* in) override;
 
  private:
-  Member<AsnOctetString> value_;
+  Member<BoundedOctets> value_;
 };
 
 class PasswordProtectionParameters
@@ -97,8 +107,8 @@ class PasswordProtectionParameters
   uint32_t QVX_CALL SetParameterValues(const uint8_t* in4, const uint8_t* value, uint32_t length) override;
 
  private:
-  Member<AsnOctetString> value4_;
-  Member<AsnOctetString> value_;
+  Member<BoundedOctets> value4_;
+  Member<BoundedOctets> value_;
 };
 
 // An AlgorithmIdentifier naming oid with parameters (any interface of them), made whole before
