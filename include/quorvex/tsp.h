@@ -278,8 +278,11 @@ struct ITokenInfoDocument : IUnknown {
   virtual uint32_t QVX_CALL GetOrdering(int32_t* out) = 0;
   // Accuracy absent: E_NOT_FOUND; a part it lacks reads 0; a part above 2^31 - 1: E_INVALID_ARG.
   virtual uint32_t QVX_CALL GetAccuracy(int32_t* outSeconds, int32_t* outMillis, int32_t* outMicros) = 0;
-  // Absent: E_NOT_FOUND.
-  virtual uint32_t QVX_CALL GetTsaName(IGeneralName** out) = 0;
+  // The tsa name's GeneralName encoding; absent: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL GetTsaName(Blob* blob) = 0;
+  // The tsa name's text when it is a directoryName (outLength counts UTF-16 units, terminator
+  // included; out null measures); absent: E_NOT_FOUND; another kind of name: E_BAD_VALUE.
+  virtual uint32_t QVX_CALL GetTsaDirectoryName(char16_t* out, int32_t* outLength) = 0;
   virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
   virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtension** out) = 0;
 };

@@ -105,10 +105,24 @@ uint32_t QVX_CALL TokenInfoDocument::GetAccuracy(int32_t* outSeconds, int32_t* o
   });
 }
 
-uint32_t QVX_CALL TokenInfoDocument::GetTsaName(IGeneralName** out) {
-  if (out == nullptr) return E_INVALID_ARG;
-  *out = nullptr;
-  return Read([&] { return IfPresent(tsa_.element(), [&] { return Give(tsa_, IID_GENERAL_NAME, out); }); });
+uint32_t QVX_CALL TokenInfoDocument::GetTsaName(Blob* blob) {
+  if (blob == nullptr) return E_INVALID_ARG;
+  blob->data = nullptr;
+  blob->length = 0;
+  return Read([&] { return IfPresent(tsa_.element(), [&] { return x509::FillBlob(blob, tsa_.octets()); }); });
+}
+
+uint32_t QVX_CALL TokenInfoDocument::GetTsaDirectoryName(char16_t* out, int32_t* outLength) {
+  if (outLength == nullptr) return E_INVALID_ARG;
+  return Read([&] {
+    return IfPresent(tsa_.element(), [&]() -> uint32_t {
+      // directoryName [4] EXPLICIT Name.
+      if (tsa_.octets().empty() || tsa_.octets().data()[0] != 0xA4) return E_BAD_VALUE;
+      Ref<IName> name;
+      uint32_t rc = tsa_.GetAs(&Create<Name>, ExplicitTag(4), IID_NAME, name.out_void());
+      return rc != E_OK ? rc : name->GetText(out, outLength);
+    });
+  });
 }
 
 }  // namespace qvx

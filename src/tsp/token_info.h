@@ -8,7 +8,8 @@
 //   Accuracy ::= SEQUENCE { seconds INTEGER OPTIONAL, millis [0] IMPLICIT INTEGER OPTIONAL,
 //     micros [1] IMPLICIT INTEGER OPTIONAL }
 //
-// genTime may carry fractions of a second; the first three digits are the milliseconds. The
+// The tsa name is kept as its encoding: authorities name themselves by directoryName, which
+// the library's GeneralName does not hold. genTime may carry fractions of a second; the first three digits are the milliseconds. The
 // document is read-only, and its getters answer E_ABSENT until a decode has succeeded, so the
 // values of two tokens never mix.
 #ifndef QVX_TSP_TOKEN_INFO_H
@@ -17,7 +18,8 @@
 #include "asn1/types/asn_time.h"
 #include "quorvex/tsp.h"
 #include "tsp/time_stamp.h"
-#include "x509/general_name.h"
+#include "asn1/types/asn_any.h"
+#include "x509/name.h"
 
 namespace qvx {
 
@@ -59,6 +61,13 @@ class TokenInfoDocument
     return rc;
   }
 
+  // The tsa name must be one of the nine forms of a GeneralName, [0] to [8].
+  uint32_t CheckDecoded() {
+    if (!IsPresent(tsa_.element())) return E_OK;
+    const Octets& name = tsa_.octets();
+    return !name.empty() && (name.data()[0] & 0xC0) == 0x80 && (name.data()[0] & 0x1F) <= 8 ? E_OK : E_BAD_VALUE;
+  }
+
   uint32_t QVX_CALL GetEncoded(Blob*) override { return E_NOT_SUPPORTED; }
   uint32_t QVX_CALL SetEncoded(const Blob* blob) override { return x509::DecodeFromBlob(element(), blob); }
   uint32_t QVX_CALL GetPolicy(char* out, uint32_t* outLength) override {
@@ -80,7 +89,8 @@ class TokenInfoDocument
     return Read([&] { return GetDefaultFalse(ordering_, out); });
   }
   uint32_t QVX_CALL GetAccuracy(int32_t* outSeconds, int32_t* outMillis, int32_t* outMicros) override;
-  uint32_t QVX_CALL GetTsaName(IGeneralName** out) override;
+  uint32_t QVX_CALL GetTsaName(Blob* blob) override;
+  uint32_t QVX_CALL GetTsaDirectoryName(char16_t* out, int32_t* outLength) override;
   uint32_t QVX_CALL GetExtensionCount(int32_t* out) override {
     return Read([&] { return x509::CountOut(extensions_, out); });
   }
@@ -105,7 +115,7 @@ class TokenInfoDocument
   Member<AsnInteger> micros_;
   Member<AsnBoolean> ordering_;
   Member<AsnInteger> nonce_;
-  Member<GeneralName> tsa_;
+  Member<AsnAny> tsa_;  // a GeneralName of any kind, kept as read
   Member<AsnSequenceOf> extensions_;
   bool decoded_ = false;
 };
