@@ -7,6 +7,7 @@
 #include "input.h"
 #include "quorvex/documents.h"
 #include "quorvex/request.h"
+#include "quorvex/status.h"
 #include "report.h"
 #include "session.h"
 
@@ -76,6 +77,10 @@ uint32_t DescribeCertificateRecord(Session& session, qvx::IUnknown* document, No
 uint32_t DescribeCertificationRequest(Session& session, qvx::IUnknown* document, Node* out);
 // The key's length, algorithm and parameters and its attributes; never the key octets.
 uint32_t DescribePrivateKey(Session& session, qvx::IUnknown* document, Node* out);
+// Validation-service requests and responses: service, times, message or imprint, statuses,
+// extensions.
+uint32_t DescribeDvcsRequest(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeDvcsResponse(Session& session, qvx::IUnknown* document, Node* out);
 
 // The curve and substitution box of DSTU 4145 parameters, as fields of key.
 void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);

@@ -19,6 +19,10 @@ const DocumentKind kKinds[] = {
                                           IID_CERTIFICATION_REQUEST_DOCUMENT, DescribeCertificationRequest),
     UnsignedFamily<IPrivateKeyDocument>("private key", KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT,
                                         DescribePrivateKey),
+    UnsignedFamily<IDVCSRequestDocument>("DVCS request", KEY_DVCS_REQUEST_DOCUMENT, IID_DVCS_REQUEST_DOCUMENT,
+                                         DescribeDvcsRequest),
+    UnsignedFamily<IDVCSResponseDocument>("DVCS response", KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT,
+                                          DescribeDvcsResponse),
 };
 
 }  // namespace
