@@ -4,6 +4,7 @@
 // document and checked against the signature it stamps, and the token information of tokens
 // that carry more than this library issues.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -878,6 +879,87 @@ TEST_F(TimeStampTest, TokenInformationOfAnyAuthority) {
   EXPECT_EQ(E_OK, fresh->GetGenTime(&time));
   EXPECT_NE(E_OK, LoadDocument(fresh.get(), Bytes(cases[0].der.begin(), cases[0].der.end() - 3)));
   EXPECT_EQ(E_ABSENT, fresh->GetGenTime(&time));
+}
+
+// A token of another authority (OpenSSL's, ECDSA on P-256) read as a verifier reads it: the
+// response and its token written back unchanged, the token information with accuracy,
+// ordering, nonce, a directory name and a fraction of a second.
+TEST_F(TimeStampTest, TokenOfOpensslAuthority) {
+#ifdef _WIN32
+  GTEST_SKIP() << "OpenSSL runs in the native build";
+#else
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl";
+  int status = 0;
+  qvx_internal::BuildDirFile key(Bytes{}), cert(Bytes{}), config(Bytes{}), serialFile(Bytes{'0', '1', '\n'}),
+      data(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}), query(Bytes{}), reply(Bytes{});
+  const std::string settings =
+      "[ tsa ]\ndefault_tsa = tsa_config\n[ tsa_config ]\nserial = " + serialFile.path() +
+      "\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256\n"
+      "accuracy = secs:1, millisecs:500, microsecs:100\nclock_precision_digits = 3\nordering = yes\ntsa_name = yes\n"
+      "ess_cert_id_alg = sha256\n";
+  {
+    FILE* f = std::fopen(config.path().c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs(settings.c_str(), f);
+    std::fclose(f);
+  }
+  std::string out = qvx_internal::RunCommand(
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + key.path() + " -out " +
+          cert.path() + " -subj /CN=Test\\ TSA/O=Quorvex -days 10 -addext extendedKeyUsage=critical,timeStamping",
+      &status);
+  ASSERT_EQ(0, status) << out;
+  out = qvx_internal::RunCommand("openssl ts -query -data " + data.path() + " -sha256 -out " + query.path(), &status);
+  ASSERT_EQ(0, status) << out;
+  out = qvx_internal::RunCommand("openssl ts -reply -queryfile " + query.path() + " -signer " + cert.path() + " -inkey " +
+                                     key.path() + " -config " + config.path() + " -out " + reply.path(),
+                                 &status);
+  ASSERT_EQ(0, status) << out;
+  const Bytes der = qvx_internal::ReadFileOctets(reply.path());
+  std::string text = qvx_internal::RunCommand("openssl ts -reply -text -in " + reply.path(), &status);
+  ASSERT_EQ(0, status) << text;
+
+  Ref<ITimeStampResponseDocument> response = NewResponse();
+  ASSERT_EQ(E_OK, LoadDocument(response.get(), der));
+  EXPECT_EQ(der, DocumentBytes(response.get()));
+  Ref<ISignedMessage> message = MessageOfToken(TokenOf(response.get()));
+  ASSERT_TRUE(message);
+  Ref<ITokenInfoDocument> info = NewTokenInfo();
+  ASSERT_EQ(E_OK, LoadDocument(info.get(), ContentOf(message.get())));
+  EXPECT_EQ("1.2.3.4.1", OidOf([&](char* o, uint32_t* n) { return info->GetPolicy(o, n); }));
+  EXPECT_EQ("2.16.840.1.101.3.4.2.1", OidOf([&](char* o, uint32_t* n) { return info->GetHashAlgorithm(o, n); }));
+  uint32_t length = 0;
+  ASSERT_EQ(E_OK, info->GetHashedMessage(nullptr, &length));
+  Bytes hashed(length);
+  ASSERT_EQ(E_OK, info->GetHashedMessage(hashed.data(), &length));
+  EXPECT_EQ("58 91 B5 B5 22 D5 DF 08", ToHex(Bytes(hashed.begin(), hashed.begin() + 8))) << "SHA-256 of hello";
+  Bytes digest(32);
+  EXPECT_EQ(E_BAD_VALUE, info->GetDigest(digest.data())) << "no national digest";
+  Bytes serial(20);
+  ASSERT_EQ(E_OK, info->GetSerialNumber(serial.data()));
+  EXPECT_EQ(SerialOf(0x02), serial) << "the serial file's next number";
+  int32_t seconds = 0, millis = 0, micros = 0;
+  ASSERT_EQ(E_OK, info->GetAccuracy(&seconds, &millis, &micros));
+  EXPECT_EQ(1, seconds);
+  EXPECT_EQ(500, millis);
+  EXPECT_EQ(100, micros);
+  int32_t ordering = 0;
+  EXPECT_EQ(E_OK, info->GetOrdering(&ordering));
+  EXPECT_EQ(1, ordering);
+  EXPECT_EQ(u"O=Quorvex;CN=Test TSA", TextOf([&](char16_t* o, int32_t* n) { return info->GetTsaDirectoryName(o, n); }));
+  // The time OpenSSL prints, milliseconds included.
+  Time time = {};
+  ASSERT_EQ(E_OK, info->GetGenTime(&time));
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%02u:%02u:%02u.%03u", time.hour, time.minute, time.second, time.milliseconds);
+  EXPECT_NE(std::string::npos, text.find(printed)) << printed << "\n" << text;
+  // The nonce the request carried.
+  Ref<ITimeStampRequestDocument> request = NewRequest();
+  ASSERT_EQ(E_OK, LoadDocument(request.get(), qvx_internal::ReadFileOctets(query.path())));
+  Bytes askedNonce(8), gotNonce(8);
+  ASSERT_EQ(E_OK, request->GetNonce(askedNonce.data(), &length, 8));
+  ASSERT_EQ(E_OK, info->GetNonce(gotNonce.data(), &length, 8));
+  EXPECT_EQ(askedNonce, gotNonce);
+#endif
 }
 
 // Signed private values.
