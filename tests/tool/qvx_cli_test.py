@@ -843,6 +843,78 @@ class CertificationRequest(unittest.TestCase):
         self.assertIn("not checked", r.stdout)
 
 
+def dvcs_messages():
+    """A validation-service request, a response with certificate information and an error
+    notice, written by hand after RFC 3029."""
+    gost = der_tlv(0x30, der_oid("1.2.804.2.1.1.1.1.2.1"))
+    ski = der_tlv(0x30, der_oid("2.5.29.14") + der_tlv(0x04, der_tlv(0x04, bytes([0x0A, 0x0B]))))
+    uri = der_tlv(0x86, b"http://dvcs.example/t/1")
+    time = der_tlv(0x18, b"20250102030405Z")
+    information = der_tlv(0x30, der_tlv(0x0A, b"\x01") + time + der_tlv(0xA4, ski))
+    request = der_tlv(0x30, information + der_tlv(0x04, b"signed data") + uri)
+    status = der_tlv(0x02, b"\x02") + der_tlv(0x03, bytes([0x04, 0x10]))  # rejection, badTime
+    certs = der_tlv(0xA3, der_tlv(0x30, der_tlv(0xA2, der_tlv(0x02, b"\x00"))) +
+                    der_tlv(0x30, der_tlv(0xA2, status)))
+    info = der_tlv(0x30, der_tlv(0x30, der_tlv(0x0A, b"\x02")) +
+                   der_tlv(0x30, gost + der_tlv(0x04, bytes(range(32)))) +
+                   der_tlv(0x02, bytes(range(1, 21))) + der_tlv(0x18, b"20250601102030Z") +
+                   der_tlv(0xA0, der_tlv(0x02, b"\x00")) + certs + der_tlv(0x30, ski))
+    error = der_tlv(0xA0, der_tlv(0x30, status) + uri)
+    return request, info, error
+
+
+class Dvcs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        request, info, error = dvcs_messages()
+        cls.request = work_file("dvcs-request.der", request)
+        cls.info = work_file("dvcs-certinfo.der", info)
+        cls.error = work_file("dvcs-error.der", error)
+
+    def test_inspect_shows_each_message_by_its_fields(self):
+        fields = inspect_json(self, self.request)
+        self.assertEqual("DVCS request", fields["kind"])
+        self.assertTrue(fields["service"].startswith("1 (cpd"))
+        self.assertEqual("2025-01-02 03:04:05 UTC", fields["requestTime"])
+        self.assertEqual("73:69:67:6E:65:64:20:64:61:74:61", fields["message"])
+        self.assertEqual("URI: http://dvcs.example/t/1", fields["transactionIdentifier"])
+        self.assertEqual("0A:0B", fields["extensions"][0]["keyIdentifier"])
+
+        fields = inspect_json(self, self.info)
+        self.assertEqual("certificate information", fields["response"])
+        self.assertTrue(fields["requestInformation"]["service"].startswith("2 (vsd"))
+        self.assertEqual("GOST 34.311-95 (1.2.804.2.1.1.1.1.2.1)", fields["messageImprint"]["algorithm"])
+        self.assertEqual(":".join("%02X" % i for i in range(1, 21)), fields["serialNumber"])
+        self.assertEqual("2025-06-01 10:20:30 UTC", fields["responseTime"])
+        self.assertEqual("0 (granted)", fields["status"])
+        self.assertEqual(["0 (granted)", {"value": "2 (rejection)", "failInfo": "badTime"}], fields["certs"])
+        self.assertEqual("subjectKeyIdentifier (2.5.29.14)", fields["extensions"][0]["value"])
+
+        fields = inspect_json(self, self.error)
+        self.assertEqual("error notice", fields["response"])
+        self.assertEqual("2 (rejection)", fields["status"])
+        self.assertEqual("badTime", fields["failInfo"])
+        self.assertEqual("URI: http://dvcs.example/t/1", fields["transactionIdentifier"])
+
+    def test_roundtrip_is_byte_identical_and_verify_finds_no_signature(self):
+        r = qvx("roundtrip", self.request, self.info, self.error)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertEqual(3, r.stdout.count("byte-identical"), r.stdout)
+        r = qvx("verify", self.info)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("carries no signature", r.stderr)
+
+    def test_components_outside_the_supported_shape_are_refused(self):
+        request, _, _ = dvcs_messages()
+        (_, _, body), = der_children(request)
+        parts = der_children(body)
+        (_, _, fields), = [der_children(parts[0][1])[0]]
+        versioned = der_tlv(0x30, der_tlv(0x30, der_tlv(0x02, b"\x01") + fields) + parts[1][1])
+        r = qvx("inspect", work_file("dvcs-versioned.der", versioned))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("does not decode", r.stderr)
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])
