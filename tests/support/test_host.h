@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "quorvex/quorvex.h"
@@ -39,6 +40,38 @@ struct TestHost {
   uint8_t curvePointAndOrder[152] = {};
   size_t verifySignatureLength = 0;  // octets of the signature the test inspects
 
+  // Encryption. The content cipher is a toy stream: octet i of a message is XORed with
+  // key[i % 32] ^ iv[i % 8] ^ 7i, in one call or across a stream. Key wrapping agrees a toy
+  // secret between the key record's identity (TestKey::identity) and a public record's
+  // (TestKey::PublicRecordOf), so only the right pair unwraps, and the 4-octet key-wrap value is
+  // a checksum of the key that UnwrapKey checks. Password protection XORs with the password
+  // and checks a checksum of the plaintext (passwordCheck).
+  uint32_t encryptResult = 0;   // EncryptContent, EncryptBegin
+  uint32_t decryptResult = 0;   // DecryptContent, DecryptBegin
+  uint32_t updateResult = 0;    // EncryptUpdate, DecryptUpdate
+  uint32_t endResult = 0;       // EncryptEnd, DecryptEnd
+  uint32_t wrapResult = 0;
+  uint32_t unwrapResult = 0;
+  uint32_t passwordEncryptResult = 0;
+  uint32_t passwordDecryptResult = 0;
+  uint8_t contentKey[32] = {};  // what EncryptContent and EncryptBegin hand out
+  uint8_t contentIv[8] = {};
+  int32_t passwordValueLength = 5;  // the second value PasswordEncrypt reports
+  bool passwordCheck = true;        // PasswordDecrypt refuses a checksum that does not match
+
+  int encryptCalls = 0, decryptCalls = 0, updateCalls = 0, endCalls = 0;
+  int wrapCalls = 0, unwrapCalls = 0, passwordEncryptCalls = 0, passwordDecryptCalls = 0;
+  int openStreams = 0;                     // begun and not yet ended
+  bool startingVectorsZero = true;         // every starting vector given was 32 zero octets
+  std::vector<uint8_t> cipherParameters;   // the last 64 octets of cipher parameters
+  std::vector<uint8_t> decryptKey, decryptIv;  // what DecryptContent or DecryptBegin was given
+  std::vector<uint8_t> wrapDomain, wrapKey, wrapPublic, wrapRecipient, wrapAgreement;
+  std::vector<uint8_t> unwrapDomain, unwrapKey, unwrapPublic, unwrapSender, unwrapUkm, unwrapAgreement, unwrapValue;
+  std::vector<uint8_t> passwordParameters, passwordValue4, passwordValue;
+  std::u16string password;                 // the last password handed over
+  uint32_t passwordZero = 0xFFFFFFFF;      // the last argument of the password slots
+  uint32_t beginOne = 0;                   // the fourth argument of EncryptBegin
+
   TestHost();
   qvx::HostServices* services() { return reinterpret_cast<qvx::HostServices*>(this); }
 };
@@ -55,9 +88,13 @@ struct TestKey {
   uint8_t hashParameters[64] = {};
   int kindCalls = 0;
   int recordCalls = 0;
+  // Marks the key record (octet 0 is 0x40 ^ identity) for the test host's key agreement.
+  uint8_t identity = 0;
 
   TestKey();
   qvx::ISigningKey* key() { return reinterpret_cast<qvx::ISigningKey*>(this); }
+  // The public record the test host pairs with a key of this identity.
+  static std::vector<uint8_t> PublicRecordOf(uint8_t identity) { return std::vector<uint8_t>(76, identity); }
 };
 
 }  // namespace qvx_test
