@@ -108,7 +108,7 @@ uint32_t CipherStreams::End(uint32_t* state, bool decrypt) {
     slot->generation = static_cast<uint16_t>(slot->generation + 1);
     if (slot->generation == 0) slot->generation = 1;
   }
-  WipeObject(done->cfb);  // the cipher wipes its key and tables itself
+  done.reset();
   *state = 0;
   return qvx::E_OK;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gost28147.h"
+#include "wipe.h"
 
 namespace qvx_host {
 namespace detail {
@@ -42,6 +43,7 @@ class CipherStreams {
  private:
   struct Stream {
     Stream(const SubstitutionBox& box, const uint8_t* key) : cipher(box, key) {}
+    ~Stream() { WipeObject(cfb); }  // the cipher wipes its key and tables itself
     Gost28147 cipher;
     CfbState cfb = {};
     bool decrypt = false;

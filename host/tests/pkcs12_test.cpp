@@ -2,6 +2,8 @@
 // keys inside against their certificates.
 #include <string.h>
 
+#include <algorithm>
+
 #include "qvx_host/national.h"
 #include "qvx_host/pkcs12.h"
 #include "quorvex/result.h"
@@ -220,8 +222,10 @@ TEST_F(Pkcs12Test, KeysFromPrivateKeyInfo) {
 
   // The same key with the named-curve OID in place of the explicit curve.
   auto tlv = [](uint8_t tag, const Bytes& content) {
-    Bytes out{tag, static_cast<uint8_t>(content.size())};
-    out.insert(out.end(), content.begin(), content.end());
+    Bytes out(2 + content.size());
+    out[0] = tag;
+    out[1] = static_cast<uint8_t>(content.size());
+    std::copy(content.begin(), content.end(), out.begin() + 2);
     return out;
   };
   auto cat = [](Bytes a, const Bytes& b) {

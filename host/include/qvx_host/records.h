@@ -33,9 +33,12 @@
 // inside its public-key OCTET STRING: the first ceil(m / 8) octets hold x with bit 0 replaced
 // by tr(y / x), little-endian; the rest are zero.
 //
-// Digest parameters (64 octets): a GOST 28147-89 substitution box in the library's working
-// form (four groups of 16 octets; octet j of group g holds entry j of row K(2g+1) in its low
-// nibble and of row K(2g+2) in its high nibble).
+// Digest, cipher and agreement parameters (64 octets each): a GOST 28147-89 substitution box
+// in the library's working form (four groups of 16 octets; octet j of group g holds entry j
+// of row K(2g+1) in its low nibble and of row K(2g+2) in its high nibble). The cipher
+// parameters give the content cipher's box; the agreement parameters the box of the key
+// derivation's digest and of the key wrap's cipher. Keys hand out their digest box for all
+// three.
 #ifndef QVX_HOST_RECORDS_H
 #define QVX_HOST_RECORDS_H
 

@@ -1,5 +1,7 @@
-// The reference host: real GOST 34.311-95 digests and DSTU 4145-2002 signatures (polynomial
-// basis) behind the library's HostServices, and keys behind ISigningKey.
+// The reference host: real GOST 34.311-95 digests, DSTU 4145-2002 signatures (polynomial
+// basis), GOST 28147-89 content encryption, key wrapping by DSTU 4145 key agreement and
+// password protection behind the library's HostServices, and keys behind ISigningKey.
+// national.h and pkcs12.h open the national enveloped form and PKCS #12 files.
 //
 // Record layouts are in records.h. Private keys and public points are handed over as
 // little-endian octets, the order the national formats store them in.
@@ -21,7 +23,7 @@ struct KeyAccess;
 }
 
 // A host object as the library expects it: HostServices first, the curve view
-// qvx::kCurveViewOffset octets further on. The object owns its digest streams.
+// qvx::kCurveViewOffset octets further on. The object owns its digest and cipher streams.
 class Host {
  public:
   Host();
