@@ -60,15 +60,8 @@ uint32_t QVX_CALL CertificateDocument::GetPublicKey(uint8_t* out, uint32_t* outB
 uint32_t QVX_CALL CertificateDocument::SetPublicKey(const uint8_t* in, uint32_t bitCount, IDstu4145Params* params) {
   // The key comes from a 76-octet buffer.
   if (in == nullptr || params == nullptr || bitCount > kMaxPublicKeyBits) return E_INVALID_ARG;
-  int32_t polynomial = 0;
-  uint32_t rc = params->IsPolynomialBasis(&polynomial);
-  if (rc != E_OK) return rc;
   Ref<IAlgorithmIdentifier> algorithm;
-  rc = signing::NewAlgorithm(polynomial != 0 ? kDstu4145PolynomialOid : kDstu4145NormalOid, &algorithm);
-  if (rc != E_OK) return rc;
-  Ref<IElement> parameters;
-  rc = x509::ElementOf(params, &parameters);
-  if (rc == E_OK) rc = algorithm->SetParametersFrom(parameters.get());
+  uint32_t rc = NewDstu4145KeyAlgorithm(params, &algorithm);
   // The certificate changes only once the new algorithm identifier is complete.
   if (rc == E_OK) rc = Base::SetPublicKey(in, bitCount);
   if (rc == E_OK) rc = SetPublicKeyAlgorithm(algorithm.get());

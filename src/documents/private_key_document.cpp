@@ -38,15 +38,8 @@ uint32_t QVX_CALL PrivateKeyDocument::SetPrivateKey(const uint8_t* in, int32_t b
   if (in == nullptr || params == nullptr || bitCount < 0 || bitCount > static_cast<int32_t>(PRIVATE_KEY_BITS)) {
     return E_INVALID_ARG;
   }
-  int32_t polynomial = 0;
-  uint32_t rc = params->IsPolynomialBasis(&polynomial);
-  if (rc != E_OK) return rc;
   Ref<IAlgorithmIdentifier> algorithm;
-  rc = signing::NewAlgorithm(polynomial != 0 ? kDstu4145PolynomialOid : kDstu4145NormalOid, &algorithm);
-  if (rc != E_OK) return rc;
-  Ref<IElement> parameters;
-  rc = x509::ElementOf(params, &parameters);
-  if (rc == E_OK) rc = algorithm->SetParametersFrom(parameters.get());
+  uint32_t rc = NewDstu4145KeyAlgorithm(params, &algorithm);
   if (rc == E_OK) rc = SetPrivateKeyOctets(in, (static_cast<uint32_t>(bitCount) + 7) / 8);
   if (rc == E_OK) rc = SetPrivateKeyAlgorithm(algorithm.get());
   return rc;

@@ -4,6 +4,7 @@
 
 #include "asn1/types/asn_object_identifier.h"
 #include "frame/host_services.h"
+#include "national/parameter_sets.h"
 
 namespace qvx {
 
@@ -340,6 +341,14 @@ uint32_t QVX_CALL Dstu4145Params::SetNamedCurve(int32_t basis, int32_t index, co
   if (rc == E_OK) rc = oid->SetText(text);
   if (rc == E_OK) rc = definition_.Select(oid->element());
   return rc != E_OK ? rc : WriteDke(dke);
+}
+
+uint32_t NewDstu4145KeyAlgorithm(IDstu4145Params* params, Ref<IAlgorithmIdentifier>* out) {
+  if (params == nullptr) return E_INVALID_ARG;
+  int32_t polynomial = 0;
+  uint32_t rc = params->IsPolynomialBasis(&polynomial);
+  if (rc != E_OK) return rc;
+  return NewAlgorithmWithParameters(polynomial != 0 ? kDstu4145PolynomialOid : kDstu4145NormalOid, params, out);
 }
 
 }  // namespace qvx

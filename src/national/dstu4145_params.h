@@ -17,6 +17,7 @@
 #include "asn1/types/asn_integer.h"
 #include "asn1/types/asn_octet_string.h"
 #include "quorvex/national.h"
+#include "quorvex/x509.h"
 
 namespace qvx {
 
@@ -112,6 +113,12 @@ class Dstu4145Params
   Member<AsnChoice> definition_;
   Member<AsnOctetString> dke_;
 };
+
+// A new algorithm identifier for a DSTU 4145 key with these parameters: the polynomial-basis OID
+// for a polynomial basis, the normal-basis one otherwise, and the parameters' encoding. The
+// documents that exchange keys with parameters (certificate, request, private key) build it
+// whole before they change anything.
+uint32_t NewDstu4145KeyAlgorithm(IDstu4145Params* params, Ref<IAlgorithmIdentifier>* out);
 
 }  // namespace qvx
 
