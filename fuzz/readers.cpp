@@ -1272,6 +1272,210 @@ void ReadOcspResponse(IOCSPResponse* r, int depth) {
   ReadValue(innerRc, inner, depth);
 }
 
+// The time-stamp interfaces.
+
+// A value's encoding as a blob, to compare with the encoding after a refused operation.
+template <class Get>
+Bytes BlobBytes(Get get) {
+  Blob blob = {0, nullptr};
+  if (get(&blob) != E_OK) return Bytes();
+  Bytes out(blob.data, blob.data + blob.length);
+  Module()->FreeBlob(&blob);
+  return out;
+}
+
+// An INTEGER getter with a width: measured, then read at exactly its length.
+template <class Get>
+uint32_t IntegerOctets(Get get) {
+  uint32_t n = 0;
+  uint32_t rc = get(nullptr, &n, 0);
+  if (rc != E_OK) return rc;
+  std::unique_ptr<uint8_t[]> octets = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(get(octets.get(), &n, n), "an INTEGER read at its measured length");
+  return E_OK;
+}
+
+// An optional component: its presence flag and its getter agree.
+template <class Present, class Get>
+void ReadOptional(Present present, Get get, const char* what) {
+  int32_t flag = -1;
+  QVX_FUZZ_CHECK_RC(present(&flag), what);
+  QVX_FUZZ_CHECK(flag == 0 || flag == 1, what);
+  uint32_t rc = get();
+  QVX_FUZZ_CHECK(flag == 1 || rc == E_NOT_FOUND, what);
+}
+
+template <class I>
+void ReadImprint(I* i, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(i->GetHashAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(i->GetHashedMessage(nullptr, &n), "GetHashedMessage measuring");
+  std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(i->GetHashedMessage(hash.get(), &n), "GetHashedMessage");
+}
+
+void ReadTimeStampReq(ITimeStampReq* r, int depth) {
+  ReadImprint(r, depth);
+  ReadOptional([&](int32_t* f) { return r->IsPolicyPresent(f); },
+               [&] {
+                 uint32_t n = 0;
+                 uint32_t rc = r->GetPolicy(nullptr, &n);
+                 OidText([&](char* out, uint32_t* length) { return r->GetPolicy(out, length); });
+                 return rc;
+               },
+               "the request's policy and its flag");
+  ReadOptional([&](int32_t* f) { return r->IsNoncePresent(f); },
+               [&] { return IntegerOctets([&](uint8_t* o, uint32_t* n, uint32_t w) { return r->GetNonce(o, n, w); }); },
+               "the request's nonce and its flag");
+  int32_t certReq = -1;
+  QVX_FUZZ_CHECK_RC(r->GetCertReq(&certReq), "GetCertReq");
+  ReadStatusExtensions(r, depth);
+}
+
+void ReadTimeStampResp(ITimeStampResp* r, int depth) {
+  int32_t status = 0;
+  r->GetStatus(&status);
+  int32_t flag = -1;
+  QVX_FUZZ_CHECK_RC(r->IsFailInfoPresent(&flag), "IsFailInfoPresent");
+  std::unique_ptr<uint32_t[]> bits = Exact<uint32_t>(1);
+  QVX_FUZZ_CHECK_RC(r->GetFailInfo(bits.get()), "GetFailInfo");
+  QVX_FUZZ_CHECK(flag == 1 || bits[0] == 0, "failure bits without failure information");
+  QVX_FUZZ_CHECK_RC(r->IsTokenPresent(&flag), "IsTokenPresent");
+  if (flag == 1) QVX_FUZZ_CHECK(status == 0 || status == 1, "a token read under a status that carries none");
+  Ref<IContentInfo> token;
+  ReadOut(r->GetToken(token.out()), token, depth);
+}
+
+void ReadTstInfo(ITSTInfo* t, int depth) {
+  OidText([&](char* out, uint32_t* n) { return t->GetPolicy(out, n); });
+  ReadImprint(t, depth);
+  QVX_FUZZ_CHECK_RC(IntegerOctets([&](uint8_t* o, uint32_t* n, uint32_t w) { return t->GetSerialNumber(o, n, w); }),
+                    "the token's serial number");
+  Time time;
+  QVX_FUZZ_CHECK_RC(t->GetGenTime(&time), "GetGenTime");
+  int32_t ordering = -1;
+  QVX_FUZZ_CHECK_RC(t->GetOrdering(&ordering), "GetOrdering");
+  ReadOptional([&](int32_t* f) { return t->IsNoncePresent(f); },
+               [&] { return IntegerOctets([&](uint8_t* o, uint32_t* n, uint32_t w) { return t->GetNonce(o, n, w); }); },
+               "the token's nonce and its flag");
+  ReadStatusExtensions(t, depth);
+}
+
+void ReadTimeStampRequestDocument(ITimeStampRequestDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(DIGEST_SIZE);
+  d->GetHash(hash.get());
+  IntegerOctets([&](uint8_t* o, uint32_t* n, uint32_t w) { return d->GetNonce(o, n, w); });
+  int32_t certReq = -1;
+  QVX_FUZZ_CHECK_RC(d->GetCertReq(&certReq), "GetCertReq");
+  ReadDocumentExtensions(d, depth);
+  int32_t has = -1;
+  QVX_FUZZ_CHECK_RC(d->HasRequestSignature(&has), "HasRequestSignature");
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  NameText([&](char16_t* out, int32_t* n) { return d->GetRequestSigner(out, n, serial.get()); });
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x11, PUBLIC_RECORD_SIZE);
+  uint32_t rc = d->VerifyRequestSignature(record.get(), 0, FakeKey());
+  QVX_FUZZ_CHECK(rc != E_OK, "a verification that the host refused succeeded");
+  if (has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND, "a request signature verified without one");
+  // A signing that the host refuses leaves the request as it was.
+  Bytes before = BlobBytes([&](Blob* b) { return d->GetEncoded(b); });
+  if (before.empty()) return;
+  memset(serial.get(), 0x42, SERIAL_NUMBER_SIZE);
+  QVX_FUZZ_CHECK(d->SignRequest(record.get(), 1, FakeKey(), u"CN=Fuzz", serial.get()) != E_OK,
+                 "a request signing that the host refused succeeded");
+  QVX_FUZZ_CHECK(BlobBytes([&](Blob* b) { return d->GetEncoded(b); }) == before, "a refused signing changed the request");
+}
+
+void ReadTimeStampResponseDocument(ITimeStampResponseDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  int32_t status = 0;
+  d->GetStatus(&status);
+  Ref<ITimeStampResp> resp;
+  int32_t present = -1;
+  if (Query(d, IID_TIME_STAMP_RESP, &resp)) QVX_FUZZ_CHECK_RC(resp->IsTokenPresent(&present), "IsTokenPresent");
+  Blob token = {0, nullptr};
+  uint32_t rc = d->GetTokenEncoded(&token);
+  QVX_FUZZ_CHECK((rc == E_NOT_FOUND) == (present == 0), "the token's encoding and its flag disagree");
+  if (rc == E_OK) Module()->FreeBlob(&token);
+  // A token that the host refuses to sign leaves the response as it was.
+  Bytes before = BlobBytes([&](Blob* b) { return d->GetEncoded(b); });
+  if (before.empty()) return;
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  memset(digest.get(), 0x33, DIGEST_SIZE);
+  memset(serial.get(), 0x44, SERIAL_NUMBER_SIZE);
+  Time time = {2026, 1, 0, 1, 0, 0, 0, 0};
+  QVX_FUZZ_CHECK(d->IssueToken(0, 0, "1.2.3", digest.get(), serial.get(), &time, serial.get(), 4, u"CN=Fuzz",
+                               serial.get(), nullptr, 0, FakeKey()) != E_OK,
+                 "a token that the host refused was issued");
+  QVX_FUZZ_CHECK(BlobBytes([&](Blob* b) { return d->GetEncoded(b); }) == before, "a refused token changed the response");
+  (void)depth;
+}
+
+void ReadSignedCertificateReference(ISignedCertificateReference* v, int) {
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  NameText([&](char16_t* out, int32_t* n) { return v->GetReference(out, n, serial.get()); });
+  Bytes before = BlobBytes([&](Blob* b) { return v->GetEncoded(b); });
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x11, PUBLIC_RECORD_SIZE);
+  const uint8_t data[] = {1, 2, 3};
+  QVX_FUZZ_CHECK(v->Verify(data, sizeof data, record.get(), 0, FakeKey()) != E_OK,
+                 "a verification that the host refused succeeded");
+  QVX_FUZZ_CHECK(v->Sign(data, sizeof data, record.get(), 1, FakeKey()) != E_OK, "a signing that the host refused succeeded");
+  QVX_FUZZ_CHECK(BlobBytes([&](Blob* b) { return v->GetEncoded(b); }) == before, "a refused signing changed the value");
+}
+
+void ReadSignedTimeReference(ISignedTimeReference* v, int) {
+  Time time;
+  QVX_FUZZ_CHECK_RC(v->GetTime(&time), "GetTime");
+  int32_t has = -1;
+  QVX_FUZZ_CHECK_RC(v->HasReference(&has), "HasReference");
+  std::unique_ptr<uint8_t[]> first = Exact<uint8_t>(SERIAL_NUMBER_SIZE), second = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  int32_t n = 0;
+  uint32_t rc = v->GetReference(nullptr, &n, nullptr, nullptr);
+  QVX_FUZZ_CHECK(has == 1 || rc == E_NOT_FOUND, "a reference read although absent");
+  NameText([&](char16_t* out, int32_t* length) { return v->GetReference(out, length, first.get(), second.get()); });
+  Bytes before = BlobBytes([&](Blob* b) { return v->GetEncoded(b); });
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x11, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(v->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
+  QVX_FUZZ_CHECK(v->Sign(record.get(), 1, FakeKey()) != E_OK, "a signing that the host refused succeeded");
+  QVX_FUZZ_CHECK(BlobBytes([&](Blob* b) { return v->GetEncoded(b); }) == before, "a refused signing changed the value");
+}
+
+void ReadTokenInfoDocument(ITokenInfoDocument* d, int depth) {
+  Blob none = {0, nullptr};
+  QVX_FUZZ_CHECK(d->GetEncoded(&none) == E_NOT_SUPPORTED && none.data == nullptr, "the token information is read-only");
+  OidText([&](char* out, uint32_t* n) { return d->GetPolicy(out, n); });
+  OidText([&](char* out, uint32_t* n) { return d->GetHashAlgorithm(out, n); });
+  std::unique_ptr<uint8_t[]> digest = Exact<uint8_t>(DIGEST_SIZE);
+  d->GetDigest(digest.get());
+  uint32_t n = 0;
+  if (d->GetHashedMessage(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(d->GetHashedMessage(hash.get(), &n), "GetHashedMessage");
+  }
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  d->GetSerialNumber(serial.get());
+  Time time;
+  d->GetGenTime(&time);
+  IntegerOctets([&](uint8_t* o, uint32_t* length, uint32_t w) { return d->GetNonce(o, length, w); });
+  int32_t ordering = 0, seconds = 0, millis = 0, micros = 0;
+  d->GetOrdering(&ordering);
+  d->GetAccuracy(&seconds, &millis, &micros);
+  BlobOut([&](Blob* b) { return d->GetTsaName(b); });
+  NameText([&](char16_t* out, int32_t* length) { return d->GetTsaDirectoryName(out, length); });
+  int32_t count = -1;
+  if (d->GetExtensionCount(&count) == E_OK) {
+    for (int32_t i = 0; i < count && i < 16; ++i) {
+      Ref<IExtension> x;
+      ReadOut(d->GetExtension(i, x.out()), x, depth);
+    }
+  }
+}
+
 // A reader's interface, from its signature.
 template <class Fn>
 struct ReaderOf;
@@ -1366,6 +1570,15 @@ const TypedReader kTypedReaders[] = {
     {IID_SINGLE_REQUEST, Through<ReadSingleRequest>},
     {IID_OCSP_REQUEST, Through<ReadOcspRequest>},
     {IID_OCSP_RESPONSE, Through<ReadOcspResponse>},
+    // Time-stamping.
+    {IID_TIME_STAMP_REQ, Through<ReadTimeStampReq>},
+    {IID_TIME_STAMP_RESP, Through<ReadTimeStampResp>},
+    {IID_TST_INFO, Through<ReadTstInfo>},
+    {IID_TIME_STAMP_REQUEST_DOCUMENT, Through<ReadTimeStampRequestDocument>},
+    {IID_TIME_STAMP_RESPONSE_DOCUMENT, Through<ReadTimeStampResponseDocument>},
+    {IID_SIGNED_CERTIFICATE_REFERENCE, Through<ReadSignedCertificateReference>},
+    {IID_SIGNED_TIME_REFERENCE, Through<ReadSignedTimeReference>},
+    {IID_TOKEN_INFO_DOCUMENT, Through<ReadTokenInfoDocument>},
     // National.
     {IID_DSTU4145_PARAMS, Through<ReadDstu4145Params>},
     {IID_EC_BINARY, Through<ReadEcBinary>},

@@ -25,6 +25,7 @@
 #include "frame/registry.h"
 #include "quorvex/quorvex.h"
 #include "status/ocsp_creators.h"
+#include "support/der_build.h"
 #include "support/hex.h"
 
 using namespace qvx;
@@ -75,6 +76,9 @@ const TargetSeeds kTargets[] = {
     {"certification_request", "30", "30", 16384, "requests"},
     {"dvcs", "30 A0", "30 0A 02", 16384, "dvcs"},
     {"ocsp", "30", "30 0A", 16384, "ocsp"},
+    {"time_stamp", "30", "02 30", 65536, "tsp"},
+    {"token_info", "30", "02", 4096, "tsp"},
+    {"signed_values", "30", "30", 4096, "tsp"},
 };
 
 // Small encodings worth starting from, per target ("*" for every target).
@@ -640,6 +644,93 @@ std::vector<Bytes> OcspMadeHere(const Bytes* certificate) {
   return out;
 }
 
+
+// Time-stamp messages and values written by the library or assembled here: requests with and
+// without policy, nonce, certReq and a request signature (a pattern for the signature, as the
+// seeds have no host), a rejection, a granted response around the first real token the cms
+// files carry, the signed certificate and time references, and token information of another
+// authority (accuracy, ordering, nonce, a directory name, a fraction of a second).
+std::vector<Bytes> TimeStampsMadeHere(const std::vector<const Bytes*>& cmsFiles) {
+  using qvx_support::Cat;
+  using qvx_support::Tlv;
+  std::vector<Bytes> out;
+  const Bytes name = Hex("30 0F 31 0D 30 0B 06 03 55 04 03 0C 04 54 65 73 74");
+  const Bytes algorithm = Hex("30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01");
+  Bytes signature(66);
+  for (size_t i = 0; i < signature.size(); ++i) signature[i] = static_cast<uint8_t>(0x45 * i + 9);
+  const Bytes signatureBits = Tlv(0x03, Cat({Hex("00"), Tlv(0x04, signature)}));
+  const Bytes reference = Tlv(0x30, Cat({name, Hex("02 01 05"), algorithm, signatureBits}));
+  out.push_back(reference);
+  const Bytes time = Hex("17 0D 32 35 30 33 30 31 31 30 30 30 30 30 5A");
+  out.push_back(Tlv(0x30, Cat({Tlv(0x30, time), algorithm, signatureBits})));
+  out.push_back(Tlv(0x30, Cat({Tlv(0x30, Cat({time, Tlv(0xA0, Tlv(0x30, Cat({name, Hex("02 01 01 02 02 00 FF")})))})),
+                               algorithm, signatureBits})));
+  for (int variant = 0; variant < 4; ++variant) {
+    Ref<ITimeStampRequestDocument> request =
+        Made<ITimeStampRequestDocument>(KEY_TIME_STAMP_REQUEST_DOCUMENT, IID_TIME_STAMP_REQUEST_DOCUMENT);
+    Ref<ITimeStampReq> view;
+    if (!request || request->QueryInterface(IID_TIME_STAMP_REQ, view.out_void()) != E_OK) break;
+    uint8_t hash[DIGEST_SIZE];
+    for (uint32_t i = 0; i < DIGEST_SIZE; ++i) hash[i] = static_cast<uint8_t>(0x17 * i + variant);
+    request->SetHash(hash);
+    if ((variant & 1) != 0) {
+      view->SetPolicy("1.2.804.2.1.1.1.2.3.1");
+      request->SetNonce(hash, 8);
+      request->SetCertReq(1);
+    }
+    if ((variant & 2) != 0) {
+      Ref<IExtensionDocument> extension = Made<IExtensionDocument>(KEY_EXTENSION_DOCUMENT, IID_EXTENSION_DOCUMENT);
+      Ref<IExtension> plain;
+      if (extension && extension->QueryInterface(IID_EXTENSION, plain.out_void()) == E_OK &&
+          plain->SetExtnId("1.3.6.1.4.1.99999.1.1.3.5") == E_OK &&
+          plain->SetValue(reference.data(), static_cast<uint32_t>(reference.size())) == E_OK) {
+        request->AddExtension(extension.get());
+      }
+    }
+    Blob blob = {0, nullptr};
+    if (request->GetEncoded(&blob) != E_OK) break;
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+  }
+  Ref<ITimeStampResponseDocument> rejected =
+      Made<ITimeStampResponseDocument>(KEY_TIME_STAMP_RESPONSE_DOCUMENT, IID_TIME_STAMP_RESPONSE_DOCUMENT);
+  Blob blob = {0, nullptr};
+  if (rejected && rejected->IssueToken(2, 0x8004, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                       nullptr, 0, nullptr) == E_OK &&
+      rejected->GetEncoded(&blob) == E_OK) {
+    out.push_back(Bytes(blob.data, blob.data + blob.length));
+    std::free(blob.data);
+  }
+  for (const Bytes* file : cmsFiles) {
+    Ref<IContentInfoDocument> info = Made<IContentInfoDocument>(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT);
+    Blob in = {static_cast<uint32_t>(file->size()), const_cast<uint8_t*>(file->data())};
+    Ref<ISignedMessage> message;
+    if (!info || info->SetEncoded(&in) != E_OK ||
+        info->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void()) != E_OK) {
+      continue;
+    }
+    char16_t issuer[1024];
+    int32_t units = 1024;
+    uint8_t serial[SERIAL_NUMBER_SIZE];
+    int32_t has = 0;
+    if (message->GetSignerId(0, nullptr, &units, nullptr) != E_OK || units > 1024 ||
+        message->GetSignerId(0, issuer, &units, serial) != E_OK ||
+        message->HasSignerTimeStamp(issuer, serial, &has) != E_OK || has == 0 ||
+        message->GetSignerTimeStamp(issuer, serial, &blob) != E_OK) {
+      continue;
+    }
+    Bytes token(blob.data, blob.data + blob.length);
+    std::free(blob.data);
+    out.push_back(Tlv(0x30, Cat({Hex("30 03 02 01 00"), token})));
+    break;
+  }
+  const Bytes imprint = Tlv(0x30, Cat({Hex("30 0C 06 0A 2A 86 24 02 01 01 01 01 02 01"), Tlv(0x04, Bytes(32, 0x5C))}));
+  out.push_back(Tlv(0x30, Cat({Hex("02 01 01 06 03 2A 03 04"), imprint, Hex("02 01 07"),
+                               Hex("18 13 32 30 32 36 30 31 30 32 30 33 30 34 30 35 2E 31 32 35 5A"),
+                               Hex("30 07 02 01 01 80 02 01 F4 01 01 FF 02 01 05"), Tlv(0xA0, Tlv(0xA4, name)),
+                               Hex("A1 0B 30 09 06 03 2A 03 04 04 02 05 00")})));
+  return out;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -703,6 +794,14 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& made : OcspMadeHere(responder)) {
     files.push_back({"ocsp", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  std::vector<const Bytes*> cmsFiles;
+  for (const auto& file : files) {
+    if (file.first == "cms") cmsFiles.push_back(&file.second);
+  }
+  for (const Bytes& made : TimeStampsMadeHere(cmsFiles)) {
+    files.push_back({"tsp", made});
     Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   for (const Bytes& der : AllOids()) found.push_back(Found{der, der.size() > 2 ? der[2] : uint8_t(0)});

@@ -233,7 +233,10 @@ template <class Self, class Map>
 uint32_t QVX_CALL TimeStampRespBase<Self, Map>::Decode(const uint8_t* data, uint32_t available,
                                                        uint32_t* outConsumed) {
   uint32_t rc = this->DecodeElement(data, available, outConsumed);
-  if (rc == E_OK && HasToken() && !Granted()) rc = E_BAD_VALUE;
+  if (rc == E_OK && HasToken() && !Granted()) {
+    this->SetPresence(token_.element(), false);
+    rc = E_BAD_VALUE;
+  }
   return rc;
 }
 
