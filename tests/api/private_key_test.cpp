@@ -393,9 +393,9 @@ TEST_F(PrivateKeyTest, BitMapShortcutMovesTheMap) {
   EXPECT_EQ(E_NOT_FOUND, doc->GetBitMapBAttribute(map, &bits));
 }
 
-TEST_F(PrivateKeyTest, RowsWhoseValueClassIsNotBuilt) {
-  // A decoded key with a domain-parameters attribute: the typed get cannot make the value,
-  // the remove still works.
+TEST_F(PrivateKeyTest, AttributeValueThatIsNoParameterSet) {
+  // A decoded key with a domain-parameters attribute whose value is no parameter set: the typed
+  // get refuses it, the remove still works.
   Ref<IPrivateKeyDocument> doc = KeyOf(32);
   Ref<IAttributeDocument> attribute;
   ASSERT_EQ(E_OK, module_->CreateObject(KEY_ATTRIBUTE_DOCUMENT, IID_ATTRIBUTE_DOCUMENT, attribute.out_void()));
@@ -403,7 +403,7 @@ TEST_F(PrivateKeyTest, RowsWhoseValueClassIsNotBuilt) {
   ASSERT_EQ(E_OK, attribute->SetIntValue(5));
   ASSERT_EQ(E_OK, doc->AddAttribute(attribute.get()));
   IDomainParameterSet* set = nullptr;
-  EXPECT_EQ(E_CREATE_FAILED, doc->GetDomainParametersAttribute(&set));
+  EXPECT_EQ(E_BAD_VALUE, doc->GetDomainParametersAttribute(&set));
   EXPECT_EQ(nullptr, set);
   ISBoxParameterSet* box = nullptr;
   EXPECT_EQ(E_NOT_FOUND, doc->GetSBoxParametersAttribute(&box));
