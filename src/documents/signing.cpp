@@ -93,15 +93,17 @@ uint32_t SignDigest(const uint8_t digest[DIGEST_SIZE], const KeyRecords& records
   return E_OK;
 }
 
+WipedDigest::~WipedDigest() { host::Wipe(octets, sizeof octets); }
+
 uint32_t SignOctets(const uint8_t* data, uint32_t length, const KeyRecords& records, const uint8_t* publicRecord,
                     Signature* signature) {
   uint32_t octets = 0;
   uint32_t rc = records.SignatureLength(&octets);  // refused before the host digests anything
   if (rc != E_OK) return rc;
-  uint8_t digest[DIGEST_SIZE] = {};
-  rc = DigestOf(data, length, records, digest);
+  WipedDigest digest;
+  rc = DigestOf(data, length, records, digest.octets);
   if (rc != E_OK) return rc;
-  return SignDigest(digest, records, publicRecord, signature);
+  return SignDigest(digest.octets, records, publicRecord, signature);
 }
 
 uint32_t VerifyDigest(const uint8_t digest[DIGEST_SIZE], const KeyRecords& records, const uint8_t* publicRecord,
@@ -111,10 +113,10 @@ uint32_t VerifyDigest(const uint8_t digest[DIGEST_SIZE], const KeyRecords& recor
 
 uint32_t VerifyOctets(const uint8_t* data, uint32_t length, const KeyRecords& records, const uint8_t* publicRecord,
                       const uint8_t signature[SIGNATURE_BUFFER_SIZE]) {
-  uint8_t digest[DIGEST_SIZE] = {};
-  uint32_t rc = DigestOf(data, length, records, digest);
+  WipedDigest digest;
+  uint32_t rc = DigestOf(data, length, records, digest.octets);
   if (rc != E_OK) return rc;
-  return VerifyDigest(digest, records, publicRecord, signature);
+  return VerifyDigest(digest.octets, records, publicRecord, signature);
 }
 
 // The whole flow.

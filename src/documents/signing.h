@@ -78,6 +78,15 @@ class CipherRecords {
   uint8_t agreementParameters[PARAMETERS_SIZE];
 };
 
+// A digest buffer, wiped when it goes out of scope.
+struct WipedDigest {
+  WipedDigest() = default;
+  WipedDigest(const WipedDigest&) = delete;
+  WipedDigest& operator=(const WipedDigest&) = delete;
+  ~WipedDigest();
+  uint8_t octets[DIGEST_SIZE] = {};
+};
+
 // A signature as the host writes it: a zeroed buffer and the octets of it in use.
 struct Signature {
   uint8_t octets[SIGNATURE_BUFFER_SIZE] = {};
