@@ -134,6 +134,7 @@ TEST_F(Pkcs12Test, RealFileOpensToKeysOfItsCertificates) {
   ASSERT_EQ(2u, contents.keys.size());
   EXPECT_EQ(0u, contents.otherBags);
   EXPECT_EQ(0u, contents.encryptedContents);
+  qvx_host::Host host;
   for (size_t i = 0; i < 2; ++i) {
     const Json& e = *CmsSection("pkcs12_keys")[i];
     SCOPED_TRACE(e.text("id"));
@@ -152,6 +153,12 @@ TEST_F(Pkcs12Test, RealFileOpensToKeysOfItsCertificates) {
     ASSERT_EQ(qvx::E_OK, key->GetPublicRecord(record));
     EXPECT_EQ(ToHex(Copy(fields.publicKey)), ToHex(Bytes(record, record + fields.publicKey.size)));
     EXPECT_EQ(ToHex(Hex(e.text("Q_compressed_le_octets"))), ToHex(Copy(fields.publicKey)));
+    // The bag's localKeyID is the digest of the certificate's key OCTET STRING.
+    Bytes keyString = {0x04, static_cast<uint8_t>(fields.publicKey.size)}, digest(32);
+    keyString.insert(keyString.end(), fields.publicKey.data, fields.publicKey.data + fields.publicKey.size);
+    ASSERT_EQ(qvx::E_OK, host.services()->Digest(keyString.data(), static_cast<uint32_t>(keyString.size()),
+                                                 WorkingBox("DKE 1").data(), Bytes(32, 0).data(), digest.data()));
+    EXPECT_EQ(ToHex(bag.localKeyId), ToHex(digest));
 
     // The scalar as the key records hand it to the host, and the dke as its digest box.
     uint8_t domain[100], keyRecord[156], box[64];
