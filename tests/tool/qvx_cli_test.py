@@ -543,7 +543,7 @@ class Demo(unittest.TestCase):
         out = os.path.join(WORK, "demo")
         r = qvx("demo", out)
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
-        self.assertEqual(4, r.stdout.count("valid (verified by the CA key)"))
+        self.assertEqual(5, r.stdout.count("valid (verified by the CA key)"))  # with the status response
         for name, command in (("ca.der", "x509"), ("user.der", "x509"), ("crl.der", "crl")):
             path = os.path.join(out, name)
             o = openssl(command, "-inform", "DER", "-in", path, "-noout")
@@ -913,6 +913,76 @@ class Dvcs(unittest.TestCase):
         r = qvx("inspect", work_file("dvcs-versioned.der", versioned))
         self.assertEqual(1, r.returncode)
         self.assertIn("does not decode", r.stderr)
+
+
+class Ocsp(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.demo = os.path.join(WORK, "demo-ocsp")
+        r = qvx("demo", cls.demo)
+        assert r.returncode == 0, r.stdout + r.stderr
+
+    def test_a_request_for_a_real_certificate_is_read_by_openssl(self):
+        request = os.path.join(WORK, "ocsp-request.der")
+        issuer, certificate = os.path.join(CERTS, "diia-ca.der"), os.path.join(CERTS, "diia-test-sign.der")
+        r = qvx("ocsp-request", "--issuer", issuer, "--cert", certificate, "-o", request)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        o = openssl("ocsp", "-reqin", request, "-req_text")
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("Hash Algorithm: DSTU Gost 34311-95", o.stdout)
+        serial = openssl("x509", "-inform", "DER", "-in", certificate, "-noout", "-serial").stdout.strip().split("=")[1]
+        self.assertIn("Serial Number: " + serial, o.stdout)
+        self.assertIn("OCSP Nonce", o.stdout)
+        # The national key identifier is the same digest of the key: the issuer's own names it.
+        ski = openssl("x509", "-inform", "DER", "-in", issuer, "-noout", "-ext", "subjectKeyIdentifier").stdout
+        key_id = ski.strip().splitlines()[-1].strip().replace(":", "")
+        self.assertIn("Issuer Key Hash: " + key_id, o.stdout)
+        fields = inspect_json(self, request)
+        self.assertEqual("OCSP request", fields["kind"])
+        asked = fields["requests"][0]
+        self.assertEqual(key_id, asked["issuerKeyHash"].replace(":", ""))
+        self.assertEqual(serial, asked["serialNumber"].replace(":", ""))
+        self.assertEqual("nonce", fields["extensions"][0]["value"])
+        self.assertEqual(16, len(fields["extensions"][0]["nonce"].split(":")))
+        self.assertEqual("none (unsigned)", fields["signature"])
+
+    def test_a_certificate_of_another_issuer_is_refused(self):
+        r = qvx("ocsp-request", "--issuer", os.path.join(CERTS, "cao-root-2020.der"), "--cert",
+                os.path.join(CERTS, "diia-test-sign.der"), "-o", os.path.join(WORK, "ocsp-wrong.der"))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("not issued by the issuer", r.stderr)
+
+    def test_the_demo_response_verifies_by_its_responder_and_a_changed_octet_does_not(self):
+        response, ca = os.path.join(self.demo, "status-response.der"), os.path.join(self.demo, "ca.der")
+        o = openssl("ocsp", "-respin", response, "-resp_text", "-noverify")
+        self.assertEqual(0, o.returncode, o.stderr)
+        for want in ("OCSP Response Status: successful (0x0)", "Responder Id: CN = Quorvex Demo CA",
+                     "Cert Status: good", "OCSP Nonce", "Serial Number: 5102"):
+            self.assertIn(want, o.stdout)
+        fields = inspect_json(self, response)
+        self.assertEqual("good", fields["responses"][0]["certStatus"])
+        self.assertEqual(["CN=Quorvex Demo CA,O=Quorvex Demo,L=Kyiv,C=UA"], fields["certificates"])
+        r = qvx("verify", response, "--issuer", ca)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("signature valid", r.stdout)
+        changed = bytearray(read(response))
+        changed[60] ^= 0x01  # inside tbsResponseData
+        r = qvx("verify", work_file("ocsp-changed.der", bytes(changed)), "--issuer", ca)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+        r = qvx("verify", response, "--issuer", os.path.join(self.demo, "user.der"))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+
+    def test_a_status_alone_is_shown_and_has_nothing_to_verify(self):
+        for status, name in ((1, "malformedRequest"), (2, "internalError"), (3, "tryLater"), (5, "sigRequired"),
+                             (6, "unauthorized")):
+            path = work_file("ocsp-status-%d.der" % status, bytes([0x30, 0x03, 0x0A, 0x01, status]))
+            fields = inspect_json(self, path)
+            self.assertEqual("%d (%s)" % (status, name), fields["responseStatus"])
+            r = qvx("verify", path, "--issuer", os.path.join(self.demo, "ca.der"))
+            self.assertEqual(1, r.returncode)
+            self.assertIn("carries no signature", r.stdout)
 
 
 if __name__ == "__main__":

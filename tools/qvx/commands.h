@@ -11,6 +11,13 @@ int Inspect(const std::vector<std::string>& files, bool json);
 int Roundtrip(const std::vector<std::string>& files);
 int Verify(const std::string& certificate, const std::string& issuer);
 int Demo(const std::string& dir, bool json);
+// An unsigned status request for certificate, issued by issuer, written to out.
+int OcspRequest(const std::string& issuer, const std::string& certificate, const std::string& out, bool json);
+// inspect and verify of online status requests and responses, which qvx reads from their DER.
+int InspectStatusMessages(const std::vector<std::string>& files, bool json);
+int VerifyStatusMessage(const std::string& response, const std::string& responder);
+// Whether every file is an online status request or response.
+bool AreStatusMessages(const std::vector<std::string>& files);
 
 }  // namespace qvxtool
 

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "inspect.h"
+#include "ocsp.h"
 #include "quorvex/documents.h"
 #include "qvx_host/reference_host.h"
 #include "text.h"
@@ -344,6 +345,28 @@ int Demo(const std::string& dirArgument, bool json) {
                               : w.ownKey ? "valid (verified by the key it carries)" : "valid (verified by the CA key)");
     w.kind.describe(s, w.doc, &item);
   }
+  // A status request for the user certificate and the CA's signed answer, checked with the CA key.
+  Bytes caDer, userDer, statusRequest, statusResponse;
+  std::string statusError;
+  Node& asked = root.AddGroup("statusRequest", (dir / "status-request.der").string());
+  Node& answered = root.AddGroup("statusResponse", (dir / "status-response.der").string());
+  asked.Add("file", "File", (dir / "status-request.der").string());
+  asked.Add("kind", "Kind", "OCSP request (unsigned)");
+  answered.Add("file", "File", (dir / "status-response.der").string());
+  answered.Add("kind", "Kind", "OCSP response");
+  bool made = kinds[0].Encode(s, caCert.get(), &caDer) == E_OK && kinds[0].Encode(s, userCert.get(), &userDer) == E_OK &&
+              MakeStatusRequest(s, host, caDer, userDer, &statusRequest, &asked, &statusError) &&
+              MakeStatusResponse(host, caDer, *ca.key, statusRequest, &statusResponse, &statusError) &&
+              WriteFile((dir / "status-request.der").string(), statusRequest, &statusError) &&
+              WriteFile((dir / "status-response.der").string(), statusResponse, &statusError);
+  if (!made) {
+    std::fprintf(stderr, "qvx demo: the status request and response: %s\n", statusError.c_str());
+    return 1;
+  }
+  uint32_t answer = DescribeStatusResponse(statusResponse, &answered);
+  if (answer == E_OK) answer = CheckStatusSignature(host, statusResponse, *caKey.key);
+  answered.Add("signature", "Signature", answer == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(answer));
+  if (answer != E_OK) status = 1;
   if (json) {
     std::fputs(RenderJson(root).c_str(), stdout);
   } else {

@@ -15,6 +15,11 @@ const char kUsage[] =
     "  qvx roundtrip FILE...               decode and re-encode; report byte-identical or the first difference\n"
     "  qvx verify CERT [--issuer ISSUER]   check a certificate's signature (self-signed without --issuer)\n"
     "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
+    "  qvx ocsp-request --issuer CA --cert CERT -o REQ [--json]\n"
+    "                                      write an unsigned RFC 6960 status request for CERT (with a nonce);\n"
+    "                                      its issuer name and key hashes are GOST 34.311-95 digests\n"
+    "                                      (1.2.804.2.1.1.1.1.2.1), as the national responders expect, taken\n"
+    "                                      by the reference host with the box of CA's key\n"
     "Files are DER or PEM.\n";
 
 int Usage() {
@@ -31,12 +36,17 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   bool json = false;
   std::string issuer;
+  std::string certificate, output;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
     } else if (args[i] == "--issuer" && i + 1 < args.size()) {
       issuer = args[++i];
+    } else if (args[i] == "--cert" && i + 1 < args.size()) {
+      certificate = args[++i];
+    } else if (args[i] == "-o" && i + 1 < args.size()) {
+      output = args[++i];
     } else if (args[i] == "--help" || args[i] == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -44,9 +54,17 @@ int main(int argc, char** argv) {
       rest.push_back(args[i]);
     }
   }
+  // Online status messages are read by qvx itself from their DER.
+  if (command == "inspect" && qvxtool::AreStatusMessages(rest)) return qvxtool::InspectStatusMessages(rest, json);
+  if (command == "verify" && rest.size() == 1 && qvxtool::AreStatusMessages(rest)) {
+    return qvxtool::VerifyStatusMessage(rest[0], issuer);
+  }
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
   if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
   if (command == "verify" && rest.size() == 1) return qvxtool::Verify(rest[0], issuer);
+  if (command == "ocsp-request" && rest.empty() && !issuer.empty() && !certificate.empty() && !output.empty()) {
+    return qvxtool::OcspRequest(issuer, certificate, output, json);
+  }
   if (command == "demo" && rest.size() <= 1) return qvxtool::Demo(rest.empty() ? std::string() : rest[0], json);
   return Usage();
 }
