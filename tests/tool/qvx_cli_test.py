@@ -985,6 +985,140 @@ class Ocsp(unittest.TestCase):
             self.assertIn("carries no signature", r.stdout)
 
 
+def cades_token():
+    """The signature time-stamp of the real CAdES-T file: its signer's unsigned timeStampToken."""
+    (_, _, info), = der_children(read(os.path.join(SHARED, "fixtures", "real", "cms", "cades-1.der")))
+    (_, _, wrapped) = der_children(info)[1]
+    (_, _, signed_data), = der_children(wrapped)
+    (_, _, signers) = der_children(signed_data)[-1]
+    (_, _, signer), = der_children(signers)
+    (_, _, unsigned) = der_children(signer)[-1]
+    for _, _, attribute in der_children(unsigned):
+        oid, values = der_children(attribute)
+        if oid[1] == der_oid("1.2.840.113549.1.9.16.2.14"):
+            return der_children(values[2])[0][1]
+    raise AssertionError("no time-stamp token")
+
+
+class TimeStamp(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.demo = os.path.join(WORK, "demo-tsp")
+        r = qvx("demo", cls.demo)
+        assert r.returncode == 0, r.stdout + r.stderr
+        cls.demo_stdout = r.stdout
+        cls.request = os.path.join(cls.demo, "timestamp-request.der")
+        cls.response = os.path.join(cls.demo, "timestamp-response.der")
+        cls.token = os.path.join(cls.demo, "timestamp-token.der")
+        cls.stamped = os.path.join(cls.demo, "user-signature.bin")
+        cls.ca = os.path.join(cls.demo, "ca.der")
+
+    def test_the_demo_request_and_response_by_their_fields_and_by_openssl(self):
+        self.assertIn("valid (the authority's signature", self.demo_stdout)
+        self.assertIn("matches the stamped octets", self.demo_stdout)
+        asked = inspect_json(self, self.request)
+        self.assertEqual("time-stamp request", asked["kind"])
+        self.assertEqual("GOST 34.311-95 (1.2.804.2.1.1.1.1.2.1)", asked["messageImprint"]["algorithm"])
+        self.assertEqual(32, len(asked["messageImprint"]["hash"].split(":")))
+        self.assertEqual("yes", asked["certReq"])
+        self.assertEqual(8, len(asked["nonce"].split(":")))
+        self.assertEqual(["request signature (1.3.6.1.4.1.99999.1.1.3.5)"], asked["extensions"])
+        self.assertIn("Quorvex Demo CA", asked["requestSignature"]["signer"])
+        self.assertEqual("51:02", asked["requestSignature"]["serialNumber"])
+        answered = inspect_json(self, self.response)
+        self.assertEqual("0 (granted)", answered["status"])
+        info = answered["token"]["tokenInfo"]
+        self.assertEqual("1.2.804.2.1.1.1.2.3.1", info["policy"])
+        self.assertEqual(asked["nonce"], info["nonce"])
+        self.assertEqual(asked["messageImprint"]["hash"], info["messageImprint"]["hash"])
+        self.assertEqual("54:01", info["serialNumber"])
+        self.assertEqual("51:01", answered["token"]["signer"]["serialNumber"])
+        self.assertEqual(["1.2.840.113549.1.9.3", "1.2.840.113549.1.9.4"], answered["token"]["signer"]["signedAttributes"])
+        self.assertEqual(info, inspect_json(self, self.token)["tokenInfo"])
+        r = qvx("roundtrip", self.request, self.response, self.token)
+        self.assertEqual(3, r.stdout.count("byte-identical"), r.stdout + r.stderr)
+
+        o = openssl("ts", "-query", "-in", self.request, "-text")
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("Hash Algorithm: DSTU Gost 34311-95", o.stdout)
+        self.assertIn("Certificate required: yes", o.stdout)
+        self.assertIn("Nonce: 0x" + asked["nonce"].replace(":", ""), o.stdout)
+        o = openssl("ts", "-reply", "-in", self.response, "-text")
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("Status: Granted.", o.stdout)
+        self.assertIn("Policy OID: 1.2.804.2.1.1.1.2.3.1", o.stdout)
+        self.assertIn("Serial number: 0x5401", o.stdout)
+
+    def test_the_demo_token_verifies_with_its_content_and_breaks_when_changed(self):
+        for path in (self.token, self.response):
+            r = qvx("verify", path, "--issuer", self.ca, "--content", self.stamped)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertIn("signature valid", r.stdout)
+            self.assertIn("imprint     matches " + self.stamped, r.stdout)
+        r = qvx("verify", self.token, "--issuer", self.ca)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        other = work_file("tsp-other-content.bin", read(self.stamped) + b"\x00")
+        r = qvx("verify", self.token, "--issuer", self.ca, "--content", other)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("signature valid", r.stdout)
+        self.assertIn("DOES NOT MATCH", r.stdout)
+        changed = bytearray(read(self.token))
+        changed[-5] ^= 0x01  # inside the signature value
+        r = qvx("verify", work_file("tsp-changed.der", bytes(changed)), "--issuer", self.ca)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+        r = qvx("verify", self.token, "--issuer", os.path.join(self.demo, "user.der"))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("INVALID", r.stdout)
+        r = qvx("verify", self.token)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("--issuer", r.stderr)
+        r = qvx("verify", self.request, "--issuer", os.path.join(self.demo, "user.der"))
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        r = qvx("verify", self.ca, "--content", self.stamped)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("--content applies to time-stamp tokens", r.stderr)
+
+    def test_the_real_token_of_a_cades_signature(self):
+        token = work_file("cades-1-token.der", cades_token())
+        fields = inspect_json(self, token)
+        self.assertEqual("time-stamp token", fields["kind"])
+        info = fields["tokenInfo"]
+        self.assertEqual("1.2.804.2.1.1.1.2.3.1", info["policy"])
+        self.assertEqual("6D:F9:77:4F", info["serialNumber"])
+        self.assertEqual("2023-09-19 18:17:19 UTC", info["genTime"])
+        self.assertEqual("GOST 34.311-95 (1.2.804.2.1.1.1.1.2.1)", info["messageImprint"]["algorithm"])
+        self.assertEqual(0, fields["certificates"])
+        self.assertEqual(0, qvx("roundtrip", token).returncode)
+        cades = os.path.join(SHARED, "fixtures", "real", "cms", "cades-1.der")
+        r = qvx("verify", token, "--issuer", os.path.join(CERTS, "diia-tsp.der"), "--content", cades)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("signature valid", r.stdout)
+        self.assertIn("imprint     matches the signature value of " + cades + "'s signer", r.stdout)
+        o = openssl("ts", "-reply", "-in", token, "-token_in", "-text")
+        self.assertEqual(0, o.returncode, o.stderr)
+        self.assertIn("Serial number: 0x6DF9774F", o.stdout)
+
+    def test_a_rejection_is_shown_and_has_no_token_to_verify(self):
+        path = work_file("tsp-rejection.der", bytes.fromhex("3009300702010203020520"))
+        fields = inspect_json(self, path)
+        self.assertEqual("time-stamp response", fields["kind"])
+        self.assertEqual("2 (rejection)", fields["status"])
+        self.assertEqual("badRequest", fields["failInfo"])
+        self.assertEqual("(none)", fields["token"])
+        r = qvx("verify", path, "--issuer", self.ca)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("carries no token", r.stderr)
+        # A token under a status that carries none does not read.
+        granted = read(self.response)
+        (_, _, body), = der_children(granted)
+        status, token = der_children(body)
+        refused = der_tlv(0x30, der_tlv(0x30, der_tlv(0x02, b"\x02")) + token[1])
+        r = qvx("inspect", work_file("tsp-refused.der", refused))
+        self.assertEqual(1, r.returncode)
+        self.assertIn("does not decode", r.stderr)
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])

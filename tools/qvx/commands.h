@@ -10,6 +10,10 @@ namespace qvxtool {
 int Inspect(const std::vector<std::string>& files, bool json);
 int Roundtrip(const std::vector<std::string>& files);
 int Verify(const std::string& certificate, const std::string& issuer);
+// qvx verify of any document: a time-stamp token or response checked with its authority's
+// certificate (issuer, or the one the token carries) and, with content, its imprint against
+// those octets; other documents as Verify.
+int VerifyTimeStamp(const std::string& path, const std::string& issuer, const std::string& content);
 int Demo(const std::string& dir, bool json);
 // An unsigned status request for certificate, issued by issuer, written to out.
 int OcspRequest(const std::string& issuer, const std::string& certificate, const std::string& out, bool json);

@@ -367,6 +367,46 @@ int Demo(const std::string& dirArgument, bool json) {
   if (answer == E_OK) answer = CheckStatusSignature(host, statusResponse, *caKey.key);
   answered.Add("signature", "Signature", answer == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(answer));
   if (answer != E_OK) status = 1;
+  // A time-stamp over the user certificate's signature value (the demo makes no signed message):
+  // the user asks, the CA answers as the authority, the user checks the token.
+  {
+    IssuerKey userKey;
+    Ref<ICertificate> userView;
+    uint32_t bits = 0;
+    DemoStamp stamp = {};
+    rc = ReadIssuerKey(userCert.get(), &userKey, &step);
+    if (rc == E_OK) rc = userCert->QueryInterface(IID_CERTIFICATE, userView.out_void());
+    if (rc == E_OK) rc = userView->GetSignature(nullptr, &bits);
+    stamp.stamped.assign((bits + 7) / 8, 0);
+    if (rc == E_OK) rc = userView->GetSignature(stamp.stamped.data(), &bits);
+    uint8_t caSerial[SERIAL_NUMBER_SIZE] = {}, userSerial[SERIAL_NUMBER_SIZE] = {}, tokenSerial[SERIAL_NUMBER_SIZE] = {};
+    caSerial[SERIAL_NUMBER_SIZE - 2] = userSerial[SERIAL_NUMBER_SIZE - 2] = 0x51;
+    caSerial[SERIAL_NUMBER_SIZE - 1] = 1;
+    userSerial[SERIAL_NUMBER_SIZE - 1] = 2;
+    tokenSerial[SERIAL_NUMBER_SIZE - 2] = 0x54;
+    tokenSerial[SERIAL_NUMBER_SIZE - 1] = 1;
+    stamp.dir = dir.string();
+    stamp.stampedFile = "user-signature.bin";
+    stamp.stampedWhat = "the user certificate's signature value";
+    stamp.requesterPublicRecord = user.publicRecord;
+    stamp.requesterKey = user.key.get();
+    stamp.requesterVerifier = userKey.key.get();
+    stamp.requesterName = ca.subject;
+    stamp.requesterSerial = userSerial;
+    stamp.authorityPublicRecord = ca.publicRecord;
+    stamp.authorityKey = ca.key.get();
+    stamp.authorityVerifier = caKey.key.get();
+    stamp.authorityName = ca.subject;
+    stamp.authoritySerial = caSerial;
+    stamp.tokenSerial = tokenSerial;
+    stamp.now = UtcNow(0);
+    std::string stampFailed = "reading the user certificate's signature";
+    if (rc == E_OK) rc = DemoTimeStamp(s, host, stamp, root, &stampFailed);
+    if (rc != E_OK) {
+      std::fprintf(stderr, "qvx demo: the time-stamp: %s: %s\n", stampFailed.c_str(), ResultText(rc).c_str());
+      status = 1;
+    }
+  }
   if (json) {
     std::fputs(RenderJson(root).c_str(), stdout);
   } else {

@@ -8,8 +8,13 @@
 #include "quorvex/documents.h"
 #include "quorvex/request.h"
 #include "quorvex/status.h"
+#include "quorvex/tsp.h"
 #include "report.h"
 #include "session.h"
+
+namespace qvx_host {
+class Host;
+}  // namespace qvx_host
 
 namespace qvxtool {
 
@@ -81,6 +86,44 @@ uint32_t DescribePrivateKey(Session& session, qvx::IUnknown* document, Node* out
 // extensions.
 uint32_t DescribeDvcsRequest(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeDvcsResponse(Session& session, qvx::IUnknown* document, Node* out);
+
+// Time-stamp requests (imprint, policy, nonce, certReq, extensions, request signature),
+// responses (status, failure information, the token) and tokens (their signer and token
+// information: policy, serial, time, imprint, nonce). A token is a ContentInfo whose signed
+// data holds a TSTInfo: SetTokenEncoded refuses any other ContentInfo.
+uint32_t DescribeTimeStampRequest(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeTimeStampResponse(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeTimeStampToken(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t SetTokenEncoded(qvx::IUnknown* document, const qvx::Blob* blob);
+// The request signature, and the token's signature (of a response: of its token).
+uint32_t VerifyRequestDocument(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
+uint32_t VerifyResponseDocument(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
+uint32_t VerifyTokenDocument(qvx::IUnknown* document, const uint8_t* publicRecord, qvx::ISigningKey* key);
+
+// The demo's time-stamp: the user asks for a token over the stamped octets (signing the
+// request), the demo CA as the authority checks the request and issues the token, the user
+// checks the token's signature, imprint and nonce. Writes the stamped octets, the request,
+// the response and the token into dir and adds them to root.
+struct DemoStamp {
+  std::string dir;
+  Bytes stamped;
+  std::string stampedFile;  // the stamped octets' file name
+  std::string stampedWhat;  // what they are
+  const uint8_t* requesterPublicRecord;
+  qvx::ISigningKey* requesterKey;       // signs the request
+  qvx::ISigningKey* requesterVerifier;  // the key of the requester's certificate
+  std::u16string requesterName;         // the issuer of the requester's certificate
+  const uint8_t* requesterSerial;       // its serial number, 20 octets
+  const uint8_t* authorityPublicRecord;
+  qvx::ISigningKey* authorityKey;
+  qvx::ISigningKey* authorityVerifier;
+  std::u16string authorityName;
+  const uint8_t* authoritySerial;
+  const uint8_t* tokenSerial;
+  qvx::Time now;
+};
+uint32_t DemoTimeStamp(Session& session, const qvx_host::Host& host, const DemoStamp& stamp, Node& root,
+                       std::string* failed);
 
 // The curve and substitution box of DSTU 4145 parameters, as fields of key.
 void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);

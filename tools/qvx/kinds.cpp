@@ -23,6 +23,20 @@ const DocumentKind kKinds[] = {
                                          DescribeDvcsRequest),
     UnsignedFamily<IDVCSResponseDocument>("DVCS response", KEY_DVCS_RESPONSE_DOCUMENT, IID_DVCS_RESPONSE_DOCUMENT,
                                           DescribeDvcsResponse),
+    DocumentKind{"time-stamp request", KEY_TIME_STAMP_REQUEST_DOCUMENT, IID_TIME_STAMP_REQUEST_DOCUMENT,
+                 DescribeTimeStampRequest,
+                 [](IUnknown* d, Blob* out) { return static_cast<ITimeStampRequestDocument*>(d)->GetEncoded(out); },
+                 [](IUnknown* d, const Blob* b) { return static_cast<ITimeStampRequestDocument*>(d)->SetEncoded(b); },
+                 VerifyRequestDocument},
+    DocumentKind{"time-stamp response", KEY_TIME_STAMP_RESPONSE_DOCUMENT, IID_TIME_STAMP_RESPONSE_DOCUMENT,
+                 DescribeTimeStampResponse,
+                 [](IUnknown* d, Blob* out) { return static_cast<ITimeStampResponseDocument*>(d)->GetEncoded(out); },
+                 [](IUnknown* d, const Blob* b) { return static_cast<ITimeStampResponseDocument*>(d)->SetEncoded(b); },
+                 VerifyResponseDocument},
+    // Before any kind that reads other signed data: a ContentInfo of signed data over a TSTInfo.
+    DocumentKind{"time-stamp token", KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, DescribeTimeStampToken,
+                 [](IUnknown* d, Blob* out) { return static_cast<IContentInfoDocument*>(d)->GetEncoded(out); },
+                 SetTokenEncoded, VerifyTokenDocument},
 };
 
 }  // namespace

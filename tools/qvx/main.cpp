@@ -14,6 +14,11 @@ const char kUsage[] =
     "  qvx inspect [--json] FILE...        print every field of each document\n"
     "  qvx roundtrip FILE...               decode and re-encode; report byte-identical or the first difference\n"
     "  qvx verify CERT [--issuer ISSUER]   check a certificate's signature (self-signed without --issuer)\n"
+    "  qvx verify TOKEN [--issuer TSA] [--content FILE]\n"
+    "                                      check a time-stamp token's (or response's) signature with the\n"
+    "                                      authority's certificate (TSA, or the one the token carries) and,\n"
+    "                                      given the stamped octets (or a signed file whose signature it\n"
+    "                                      stamps), its imprint\n"
     "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
     "  qvx ocsp-request --issuer CA --cert CERT -o REQ [--json]\n"
     "                                      write an unsigned RFC 6960 status request for CERT (with a nonce);\n"
@@ -35,7 +40,7 @@ int main(int argc, char** argv) {
   std::string command = args[0];
   args.erase(args.begin());
   bool json = false;
-  std::string issuer;
+  std::string issuer, content;
   std::string certificate, output;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (args[i] == "--issuer" && i + 1 < args.size()) {
       issuer = args[++i];
+    } else if (args[i] == "--content" && i + 1 < args.size()) {
+      content = args[++i];
     } else if (args[i] == "--cert" && i + 1 < args.size()) {
       certificate = args[++i];
     } else if (args[i] == "-o" && i + 1 < args.size()) {
@@ -61,7 +68,7 @@ int main(int argc, char** argv) {
   }
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
   if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
-  if (command == "verify" && rest.size() == 1) return qvxtool::Verify(rest[0], issuer);
+  if (command == "verify" && rest.size() == 1) return qvxtool::VerifyTimeStamp(rest[0], issuer, content);
   if (command == "ocsp-request" && rest.empty() && !issuer.empty() && !certificate.empty() && !output.empty()) {
     return qvxtool::OcspRequest(issuer, certificate, output, json);
   }
