@@ -358,6 +358,150 @@ struct IOCSPResponse : IUnknown {
   virtual uint32_t QVX_CALL RemoveResponseBytes() = 0;
 };
 
+// The certificate-status exchange of the national profile: a request about one certificate and
+// a response whose octets carry a signed basic response of type "1.3.6.1.4.1.99999.1.1.7.1".
+// Both sign with DSTU 4145 through the host (GOST 34.311-95 digests); verification accepts
+// "1.2.804.2.1.1.1.1.3.1.1" and "1.2.804.2.1.1.1.1.3.1.2" only (E_BAD_VALUE otherwise, before the
+// key or host is asked). Digests are 32 octets, serial numbers 20 octets (big-endian two's
+// complement). Extensions are ExtensionDocument objects; ids outside the extension registry
+// answer E_INVALID_ARG. The shortcuts reach EXT_CERTIFICATE_REFERENCE (a CertificateReference)
+// and EXT_TIME (a TimeExtensionValue, written non-critical).
+struct ICertificateDocument;
+struct ICertificateReference;
+struct ISigningKey;
+
+// IID_STATUS_REQUEST_DOCUMENT and IID_STATUS_REQUEST_DOCUMENT_2, StatusRequestDocument, key
+// 0x131a: an OCSP request (IOCSPRequest's shape; that interface is not answered) that starts
+// with one single request whose hash algorithm is GOST 34.311-95. The hash and serial slots
+// need exactly one single request (E_BAD_VALUE otherwise).
+struct IStatusRequestDocument : IUnknown {
+  virtual uint32_t QVX_CALL GetEncoded(Blob* blob) = 0;
+  virtual uint32_t QVX_CALL SetEncoded(const Blob* blob) = 0;
+  // Signs the DER of tbsRequest; the algorithm and the signature change together, and only when
+  // the host has signed.
+  virtual uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) = 0;
+  // flag is ignored. No signature: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t flag, ISigningKey* key) = 0;
+  // A hash of other than 32 octets: E_BAD_VALUE, nothing written.
+  virtual uint32_t QVX_CALL GetIssuerNameHash(uint8_t* out) = 0;
+  virtual uint32_t QVX_CALL SetIssuerNameHash(const uint8_t* in) = 0;
+  virtual uint32_t QVX_CALL GetIssuerKeyHash(uint8_t* out) = 0;
+  virtual uint32_t QVX_CALL SetIssuerKeyHash(const uint8_t* in) = 0;
+  // A serial number that does not fit 20 octets: E_INVALID_ARG.
+  virtual uint32_t QVX_CALL GetSerialNumber(uint8_t* out) = 0;
+  virtual uint32_t QVX_CALL SetSerialNumber(const uint8_t* in) = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL GetExtensionById(uint32_t extensionId, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL GetExtensionByType(const char* oidText, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionById(uint32_t extensionId, int32_t* outIndex) = 0;
+  // The first extension whose extnID text equals oidText; none: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, int32_t* outIndex) = 0;
+  // The extension must answer IID_EXTENSION (that query's code otherwise) and be an
+  // ExtensionDocument (E_INVALID_ARG).
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionById(uint32_t extensionId) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionByType(const char* oidText) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+  // Absent: E_NOT_FOUND; more than one: E_BAD_VALUE.
+  virtual uint32_t QVX_CALL GetCertificateReference(ICertificateReference** out) = 0;
+  // The first such extension, or a new one appended; its critical flag is left as it is.
+  virtual uint32_t QVX_CALL SetCertificateReference(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveCertificateReference() = 0;
+  // The private algorithm "1.3.6.1.4.1.99999.1.1.1.4" and an empty signature (03 03 00 04 00).
+  virtual uint32_t QVX_CALL MarkUnsigned() = 0;
+  virtual uint32_t QVX_CALL HasTimeExtension(int32_t* out) = 0;
+  // Absent: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL GetTimeExtension(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetTimeExtension(const Time* time) = 0;
+  virtual uint32_t QVX_CALL RemoveTimeExtension() = 0;
+};
+
+// IID_BASIC_STATUS_RESPONSE, BasicStatusResponse: SEQUENCE { tbs SEQUENCE { certStatus
+// ENUMERATED, certificate Certificate OPTIONAL, revocation [0] EXPLICIT SEQUENCE {
+// revocationTime GeneralizedTime, revocationReason CRLReason } OPTIONAL, extensions [1]
+// EXPLICIT Extensions OPTIONAL }, signatureAlgorithm AlgorithmIdentifier, signature BIT STRING }.
+// The extensions are written exactly when the list holds one.
+struct IBasicStatusResponse : IUnknown {
+  virtual uint32_t QVX_CALL GetCertStatus(int32_t* out) = 0;
+  // Any value is stored.
+  virtual uint32_t QVX_CALL SetCertStatus(int32_t status) = 0;
+  virtual uint32_t QVX_CALL HasCertificate(int32_t* out) = 0;
+  // Absent: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL GetCertificate(ICertificateDocument** out) = 0;
+  // Holds the certificate document itself (shared); other objects: E_INVALID_ARG, unchanged.
+  virtual uint32_t QVX_CALL SetCertificate(IUnknown* certificate) = 0;
+  virtual uint32_t QVX_CALL RemoveCertificate() = 0;
+  virtual uint32_t QVX_CALL HasRevocation(int32_t* out) = 0;
+  // Absent: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL GetRevocation(Time* outTime, int32_t* outReason) = 0;
+  // A refused time leaves the revocation as it was.
+  virtual uint32_t QVX_CALL SetRevocation(const Time* time, int32_t reason) = 0;
+  virtual uint32_t QVX_CALL RemoveRevocation() = 0;
+  virtual uint32_t QVX_CALL GetExtensionCount(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetExtension(int32_t index, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL GetExtensionById(uint32_t extensionId, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL GetExtensionByType(const char* oidText, IExtensionDocument** out) = 0;
+  virtual uint32_t QVX_CALL FindExtensionById(uint32_t extensionId, int32_t* outIndex) = 0;
+  // The first extension whose extnID text equals oidText, registered or not; none: E_NOT_FOUND.
+  virtual uint32_t QVX_CALL FindExtension(const char* oidText, int32_t* outIndex) = 0;
+  virtual uint32_t QVX_CALL AddExtension(IUnknown* extension) = 0;
+  virtual uint32_t QVX_CALL InsertExtension(IUnknown* extension, int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtension(int32_t index) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionById(uint32_t extensionId) = 0;
+  virtual uint32_t QVX_CALL RemoveExtensionByType(const char* oidText) = 0;
+  virtual uint32_t QVX_CALL RemoveAllExtensions() = 0;
+  virtual uint32_t QVX_CALL GetCertificateReference(ICertificateReference** out) = 0;
+  virtual uint32_t QVX_CALL SetCertificateReference(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveCertificateReference() = 0;
+  virtual uint32_t QVX_CALL HasTimeExtension(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetTimeExtension(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetTimeExtension(const Time* time) = 0;
+  virtual uint32_t QVX_CALL RemoveTimeExtension() = 0;
+  // The DER of tbs: the octets the signature covers (two-pass).
+  virtual uint32_t QVX_CALL EncodeTbs(uint8_t* out, uint32_t* outLength) = 0;
+  virtual uint32_t QVX_CALL GetSignatureAlgorithm(IAlgorithmIdentifier** out) = 0;
+  // Holds the identifier itself (shared); other elements: E_INVALID_ARG.
+  virtual uint32_t QVX_CALL SetSignatureAlgorithm(IUnknown* algorithm) = 0;
+  virtual uint32_t QVX_CALL GetSignature(uint8_t* out, uint32_t* outBitCount) = 0;
+  virtual uint32_t QVX_CALL SetSignature(const uint8_t* data, uint32_t bitCount) = 0;
+};
+
+// IID_STATUS_RESPONSE_DOCUMENT and IID_STATUS_RESPONSE_DOCUMENT_2, StatusResponseDocument, key
+// 0x131b: an OCSP response (IOCSPResponse's shape; that interface is not answered) with its
+// basic response decoded from the response octets. A new document has no basic response: every
+// operation but GetResponseStatus and Init answers E_ABSENT until Init or a SetEncoded; a
+// failed SetEncoded leaves none.
+struct IStatusResponseDocument : IUnknown {
+  // The basic response becomes the response octets, then the whole response is written.
+  virtual uint32_t QVX_CALL GetEncoded(Blob* blob) = 0;
+  // A response without response octets, or octets that are no basic response, answer that
+  // code. The response type is not compared.
+  virtual uint32_t QVX_CALL SetEncoded(const Blob* blob) = 0;
+  // Signs the DER of the basic response's tbs; algorithm and signature change together.
+  virtual uint32_t QVX_CALL Sign(const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) = 0;
+  virtual uint32_t QVX_CALL Verify(const uint8_t* publicRecord, int32_t flag, ISigningKey* key) = 0;
+  // The status and type, a basic response when there is none, its status, the certificate when
+  // not null, the revocation when revocationTime is not null; the first failure is returned.
+  virtual uint32_t QVX_CALL Init(int32_t responseStatus, int32_t certStatus, IUnknown* certificate,
+                                 const Time* revocationTime, int32_t revocationReason) = 0;
+  virtual uint32_t QVX_CALL GetResponseStatus(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetCertStatus(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL HasCertificate(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetCertificate(ICertificateDocument** out) = 0;
+  virtual uint32_t QVX_CALL HasRevocation(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetRevocation(Time* outTime, int32_t* outReason) = 0;
+  virtual uint32_t QVX_CALL GetCertificateReference(ICertificateReference** out) = 0;
+  virtual uint32_t QVX_CALL SetCertificateReference(IUnknown* value) = 0;
+  virtual uint32_t QVX_CALL RemoveCertificateReference() = 0;
+  virtual uint32_t QVX_CALL HasTimeExtension(int32_t* out) = 0;
+  virtual uint32_t QVX_CALL GetTimeExtension(Time* out) = 0;
+  virtual uint32_t QVX_CALL SetTimeExtension(const Time* time) = 0;
+  virtual uint32_t QVX_CALL RemoveTimeExtension() = 0;
+};
+
 }  // namespace qvx
 
 #endif

@@ -17,6 +17,7 @@
 #include "national/parameter_sets.h"
 #include "quorvex/ids.h"
 #include "status/dvcs_documents.h"
+#include "status/national_status.h"
 #include "tsp/signed_values.h"
 #include "tsp/time_stamp_documents.h"
 #include "tsp/token_info.h"
@@ -54,8 +55,8 @@ const FactoryRow kFactory[] = {
     {KEY_CERTIFICATE_REFERENCE, &Create<CertificateReference>},
     {KEY_KEY_USAGE, &Create<KeyUsage>},
     {KEY_PRIVATE_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>},
-    {KEY_STATUS_REQUEST_DOCUMENT, NotBuilt},
-    {KEY_STATUS_RESPONSE_DOCUMENT, NotBuilt},
+    {KEY_STATUS_REQUEST_DOCUMENT, &Create<StatusRequestDocument>},
+    {KEY_STATUS_RESPONSE_DOCUMENT, &Create<StatusResponseDocument>},
     {KEY_BIT_MAP_608_B, &Create<BitMap608B>},
     {KEY_PRIVATE_KEY_DOCUMENT, &Create<PrivateKeyDocument>},
     {KEY_SBOX_PARAMETER_SET, &Create<SBoxParameterSet>},
