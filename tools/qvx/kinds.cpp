@@ -1,6 +1,7 @@
 // The documents qvx recognises, tried in order: one row per document family.
 #include <utility>
 
+#include "enveloped_tool.h"
 #include "inspect.h"
 
 using namespace qvx;
@@ -37,6 +38,8 @@ const DocumentKind kKinds[] = {
     DocumentKind{"time-stamp token", KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, DescribeTimeStampToken,
                  [](IUnknown* d, Blob* out) { return static_cast<IContentInfoDocument*>(d)->GetEncoded(out); },
                  SetTokenEncoded, VerifyTokenDocument},
+    EnvelopedMessageKind(),
+    ProtectedKeyKind(),
 };
 
 }  // namespace

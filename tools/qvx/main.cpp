@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "enveloped_tool.h"
 
 namespace {
 
@@ -25,6 +26,16 @@ const char kUsage[] =
     "                                      its issuer name and key hashes are GOST 34.311-95 digests\n"
     "                                      (1.2.804.2.1.1.1.1.2.1), as the national responders expect, taken\n"
     "                                      by the reference host with the box of CA's key\n"
+    "  qvx encrypt --cert RECIPIENT... KEY-OPTIONS --sender-cert CERT FILE -o OUT\n"
+    "                                      encrypt FILE for each RECIPIENT certificate (--cert repeated) with the\n"
+    "                                      sender's key: an enveloped message of the library's own form\n"
+    "  qvx decrypt KEY-OPTIONS --cert CERT [--sender-cert CERT] MESSAGE -o OUT\n"
+    "                                      decrypt for the key of CERT: the national form (key agreement\n"
+    "                                      1.2.804.2.1.1.1.1.3.4) by the reference host, the library's own form\n"
+    "                                      with the sender's certificate\n"
+    "KEY-OPTIONS: --key FILE (PKCS #8 or a protected key container) or --p12 FILE (PKCS #12; the key of\n"
+    "  --cert is chosen), with the password from --password-file FILE, the QVX_PASSWORD variable or a\n"
+    "  prompt without echo; --password P also works but is visible to other users of the machine.\n"
     "Files are DER or PEM.\n";
 
 int Usage() {
@@ -42,6 +53,8 @@ int main(int argc, char** argv) {
   bool json = false;
   std::string issuer, content;
   std::string certificate, output;
+  std::string key, p12;
+  qvxtool::CryptoOptions crypto;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
@@ -52,8 +65,20 @@ int main(int argc, char** argv) {
       content = args[++i];
     } else if (args[i] == "--cert" && i + 1 < args.size()) {
       certificate = args[++i];
+      crypto.recipients.push_back(certificate);
     } else if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
+    } else if (args[i] == "--key" && i + 1 < args.size()) {
+      key = args[++i];
+    } else if (args[i] == "--p12" && i + 1 < args.size()) {
+      p12 = args[++i];
+    } else if (args[i] == "--password" && i + 1 < args.size()) {
+      crypto.key.password = args[++i];
+      crypto.key.passwordGiven = true;
+    } else if (args[i] == "--password-file" && i + 1 < args.size()) {
+      crypto.key.passwordFile = args[++i];
+    } else if (args[i] == "--sender-cert" && i + 1 < args.size()) {
+      crypto.senderCertificate = args[++i];
     } else if (args[i] == "--help" || args[i] == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -69,6 +94,12 @@ int main(int argc, char** argv) {
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
   if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
   if (command == "verify" && rest.size() == 1) return qvxtool::VerifyTimeStamp(rest[0], issuer, content);
+  crypto.key.keyFile = key;
+  crypto.key.p12File = p12;
+  crypto.certificate = certificate;
+  crypto.output = output;
+  if (command == "encrypt" && rest.size() == 1 && (key.empty() != p12.empty())) return qvxtool::Encrypt(crypto, rest[0]);
+  if (command == "decrypt" && rest.size() == 1 && (key.empty() != p12.empty())) return qvxtool::Decrypt(crypto, rest[0]);
   if (command == "ocsp-request" && rest.empty() && !issuer.empty() && !certificate.empty() && !output.empty()) {
     return qvxtool::OcspRequest(issuer, certificate, output, json);
   }

@@ -1,0 +1,66 @@
+// Enveloped messages and keys as qvx handles them: a file holds the ContentInfo around the
+// message; keys come from PKCS #8 files, the library's protected containers or PKCS #12 files.
+#ifndef QVX_TOOL_ENVELOPED_TOOL_H
+#define QVX_TOOL_ENVELOPED_TOOL_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inspect.h"
+#include "quorvex/enveloped.h"
+#include "quorvex/private_key.h"
+#include "qvx_host/reference_host.h"
+#include "session.h"
+
+namespace qvxtool {
+
+extern const char kEnvelopedDataOid[];
+
+// The rows of the kinds table: an enveloped message in its ContentInfo (it decodes only around
+// enveloped data) and a protected key container.
+DocumentKind EnvelopedMessageKind();
+DocumentKind ProtectedKeyKind();
+
+uint32_t DescribeEnvelopedMessage(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeProtectedKey(Session& session, qvx::IUnknown* document, Node* out);
+
+// Where a key comes from, as the command line names it.
+struct KeySource {
+  std::string keyFile;       // PKCS #8 or a protected container
+  std::string p12File;       // PKCS #12
+  std::string password;      // from --password
+  std::string passwordFile;  // from --password-file
+  bool passwordGiven = false;
+};
+
+// Encrypt, decrypt and sign options as main reads them.
+struct CryptoOptions {
+  KeySource key;
+  std::vector<std::string> recipients;  // --cert for encrypt
+  std::string certificate;              // --cert for decrypt and sign: the key's own certificate
+  std::string senderCertificate;        // --sender-cert
+  std::string output;                   // -o
+};
+
+// A private key ready for the host: the reference host's key, and the PKCS #8 octets it was made of.
+struct LoadedKey {
+  std::unique_ptr<qvx_host::SigningKey> key;
+  std::vector<uint8_t> publicRecord;  // 76 octets
+};
+
+// Reads the password (the option, QVX_PASSWORD, the file, or the terminal without echo). False
+// with a one-line reason in *error.
+bool ReadPassword(const KeySource& source, const char* prompt, std::string* out, std::string* error);
+
+// Loads the key of source. With a PKCS #12 file, the key whose public key is the one of
+// certificateDer (when given) is chosen; without, the only key. False with *error set.
+bool LoadKey(Session& session, const KeySource& source, const std::vector<uint8_t>* certificateDer, LoadedKey* out,
+             std::string* error);
+
+int Encrypt(const CryptoOptions& options, const std::string& input);
+int Decrypt(const CryptoOptions& options, const std::string& input);
+
+}  // namespace qvxtool
+
+#endif
