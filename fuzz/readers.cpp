@@ -840,6 +840,8 @@ void ReadContentInfoDocument(IContentInfoDocument* d, int depth) {
   OidText([&](char* out, uint32_t* n) { return d->GetContentType(out, n); });
   Ref<ISignedMessage> message;
   ReadOut(d->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void()), message, depth);
+  Ref<IEnvelopedMessage> enveloped;
+  ReadOut(d->GetContentAs(KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE, enveloped.out_void()), enveloped, depth);
 }
 
 // Both attribute sets of ISignerInfo, through its getters of one kind.
@@ -1491,6 +1493,220 @@ void Through(IUnknown* object, uint32_t iid, int depth) {
   if (Query(object, iid, &p)) Read(p.get(), depth);
 }
 
+// The CMS enveloped-data interfaces.
+
+void ReadOriginatorPublicKey(IOriginatorPublicKey* k, int depth) {
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(k->GetAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t bits = 0;
+  if (k->GetPublicKey(nullptr, &bits) != E_OK) return;
+  std::unique_ptr<uint8_t[]> key = Exact<uint8_t>((bits + 7) / 8);
+  QVX_FUZZ_CHECK_RC(k->GetPublicKey(key.get(), &bits), "GetPublicKey after measuring");
+}
+
+void ReadRecipientEncryptedKey(IRecipientEncryptedKey* k, int depth) {
+  Ref<IIssuerAndSerialNumber> rid;
+  QVX_FUZZ_CHECK_RC(k->GetRecipientId(rid.out()), "GetRecipientId");
+  ReadOut(E_OK, rid, depth);
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(k->GetEncryptedKey(nullptr, &n), "GetEncryptedKey measuring");
+  std::unique_ptr<uint8_t[]> key = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(k->GetEncryptedKey(key.get(), &n), "GetEncryptedKey");
+}
+
+void ReadKeyAgreeRecipientInfo(IKeyAgreeRecipientInfo* e, int depth) {
+  int32_t form = -1;
+  uint32_t formRc = e->GetOriginatorForm(&form);
+  Ref<IIssuerAndSerialNumber> originator;
+  Ref<IOriginatorPublicKey> key;
+  uint32_t n = 0;
+  uint32_t originatorRc = e->GetOriginator(originator.out());
+  uint32_t keyRc = e->GetOriginatorKey(key.out());
+  uint32_t idRc = e->GetOriginatorKeyIdentifier(nullptr, &n);
+  if (formRc == E_OK) {
+    QVX_FUZZ_CHECK((originatorRc == E_OK) == (form == ORIGINATOR_ISSUER_AND_SERIAL_NUMBER) &&
+                       (keyRc == E_OK) == (form == ORIGINATOR_PUBLIC_KEY) &&
+                       (idRc == E_OK) == (form == ORIGINATOR_KEY_IDENTIFIER),
+                   "the originator's form and its getters disagree");
+  }
+  ReadOut(originatorRc, originator, depth);
+  ReadOut(keyRc, key, depth);
+  if (idRc == E_OK) {
+    std::unique_ptr<uint8_t[]> id = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(e->GetOriginatorKeyIdentifier(id.get(), &n), "GetOriginatorKeyIdentifier after measuring");
+  }
+  if (e->GetUkm(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> ukm = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(e->GetUkm(ukm.get(), &n), "GetUkm after measuring");
+  }
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(e->GetKeyEncryptionAlgorithm(algorithm.out()), algorithm, depth);
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(e->GetRecipientEncryptedKeyCount(&count), "GetRecipientEncryptedKeyCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IRecipientEncryptedKey> k;
+    ReadOut(e->GetRecipientEncryptedKeyAt(i, k.out()), k, depth);
+  }
+  Ref<IRecipientEncryptedKey> none, first;
+  QVX_FUZZ_CHECK(e->GetRecipientEncryptedKeyAt(count, none.out()) == E_INVALID_ARG, "a key past the end");
+  QVX_FUZZ_CHECK((e->GetRecipientEncryptedKey(first.out()) == E_OK) == (count > 0), "the first key and the count");
+}
+
+void ReadEnvelopedData(IEnvelopedData* d, int depth) {
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(d->GetRecipientCount(&count), "GetRecipientCount");
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    Ref<IKeyAgreeRecipientInfo> entry;
+    ReadOut(d->GetRecipient(i, entry.out()), entry, depth);
+  }
+  Ref<IKeyAgreeRecipientInfo> none;
+  QVX_FUZZ_CHECK(d->GetRecipient(count, none.out()) == E_INVALID_ARG, "a recipient past the end");
+  OidText([&](char* out, uint32_t* n) { return d->GetContentType(out, n); });
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(d->GetContentEncryptionAlgorithm(algorithm.out()), algorithm, depth);
+  int32_t flag = -1;
+  QVX_FUZZ_CHECK_RC(d->IsEncryptedContentPresent(&flag), "IsEncryptedContentPresent");
+  uint32_t n = 0;
+  QVX_FUZZ_CHECK_RC(d->GetEncryptedContent(nullptr, &n), "GetEncryptedContent measuring");
+  std::unique_ptr<uint8_t[]> content = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(d->GetEncryptedContent(content.get(), &n), "GetEncryptedContent");
+}
+
+// The recipients of a message by their identities, and decryptions and an encryption that the
+// harness's host refuses: nothing succeeds, no blob is handed out, the message stays as it was.
+void ReadEnvelopedMessage(IEnvelopedMessage* m, int depth) {
+  std::unique_ptr<uint8_t[]> piece = Exact<uint8_t>(16);
+  memset(piece.get(), 0x5A, 16);
+  Blob some = {16, piece.get()};
+  QVX_FUZZ_CHECK(m->EncryptUpdate(&some) == E_UNKNOWN_TYPE && m->DecryptUpdate(&some) == E_UNKNOWN_TYPE &&
+                     m->EncryptEnd() == E_UNKNOWN_TYPE && m->DecryptEnd() == E_UNKNOWN_TYPE,
+                 "a stream operation without a stream");
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x77, PUBLIC_RECORD_SIZE);
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  memset(serial.get(), 0x42, SERIAL_NUMBER_SIZE);
+  QVX_FUZZ_CHECK(m->AddRecipient(record.get(), 1, u"CN=Fuzz", serial.get()) == E_UNKNOWN_TYPE,
+                 "a recipient added without an encryption");
+  Blob before = {0, nullptr};
+  uint32_t encoded = m->GetEncoded(&before);
+
+  int32_t count = -1;
+  QVX_FUZZ_CHECK_RC(m->GetRecipientCount(&count), "GetRecipientCount");
+  int32_t units = 0;
+  QVX_FUZZ_CHECK(m->GetRecipientIdentity(count, nullptr, &units, nullptr, nullptr, nullptr, nullptr) == E_INVALID_ARG,
+                 "a recipient identity past the end");
+  for (int32_t i = 0; i < count && i < 8; ++i) {
+    int32_t senderUnits = 0;
+    if (m->GetRecipientIdentity(i, nullptr, &units, nullptr, nullptr, &senderUnits, nullptr) == E_OK) {
+      QVX_FUZZ_CHECK(senderUnits >= 1, "a sender text length below 1");
+    }
+    if (m->GetRecipientIdentity(i, nullptr, &units, nullptr, nullptr, nullptr, nullptr) != E_OK) continue;
+    QVX_FUZZ_CHECK(units >= 1, "an issuer text length below 1");
+    std::unique_ptr<char16_t[]> issuer = Exact<char16_t>(static_cast<size_t>(units));
+    if (m->GetRecipientIdentity(i, issuer.get(), &units, serial.get(), nullptr, nullptr, nullptr) != E_OK) continue;
+    Blob out = {0, nullptr};
+    uint32_t n = 0;
+    QVX_FUZZ_CHECK(m->Decrypt(nullptr, 0, FakeKey(), issuer.get(), serial.get(), record.get(), 0, &out, nullptr, &n) !=
+                       E_OK,
+                   "a decryption that the host refused succeeded");
+    QVX_FUZZ_CHECK(out.data == nullptr && out.length == 0, "a failed decryption handed out a blob");
+    QVX_FUZZ_CHECK(m->BeginDecrypt(nullptr, 0, FakeKey(), issuer.get(), serial.get(), record.get(), 0, nullptr, &n) !=
+                       E_OK,
+                   "a decrypting stream that the host refused began");
+  }
+  QVX_FUZZ_CHECK(m->DecryptUpdate(&some) == E_UNKNOWN_TYPE, "a refused stream left open");
+  if (encoded != E_OK) return;
+  QVX_FUZZ_CHECK(m->Encrypt(&some, 0, "1.2.840.113549.1.7.1", nullptr, 0, 1, FakeKey(), u"CN=Fuzz", serial.get()) != E_OK,
+                 "an encryption that the host refused succeeded");
+  QVX_FUZZ_CHECK(m->AddRecipient(record.get(), 1, u"CN=Fuzz", serial.get()) == E_UNKNOWN_TYPE,
+                 "a recipient added after a refused encryption");
+  Blob after = {0, nullptr};
+  QVX_FUZZ_CHECK_RC(m->GetEncoded(&after), "GetEncoded after a refused encryption");
+  QVX_FUZZ_CHECK(after.length == before.length && memcmp(after.data, before.data, before.length) == 0,
+                 "a refused encryption changed the message");
+  Module()->FreeBlob(&after);
+  Module()->FreeBlob(&before);
+}
+
+// The national parameter structures and the key container. Their getters write nothing when
+// they fail.
+
+bool Untouched(const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (data[i] != 0xEE) return false;
+  }
+  return true;
+}
+
+void ReadDomainParameterSet(IDomainParameterSet* s, int) {
+  std::unique_ptr<CurveParams[]> params = Exact<CurveParams>(1);
+  std::unique_ptr<CurvePointAndOrder[]> point = Exact<CurvePointAndOrder>(1);
+  std::unique_ptr<uint8_t[]> box1 = Exact<uint8_t>(SBOX_SIZE), box2 = Exact<uint8_t>(SBOX_SIZE);
+  memset(params.get(), 0xEE, sizeof(CurveParams));
+  memset(point.get(), 0xEE, sizeof(CurvePointAndOrder));
+  memset(box1.get(), 0xEE, SBOX_SIZE);
+  memset(box2.get(), 0xEE, SBOX_SIZE);
+  if (s->GetParameterSet(params.get(), point.get(), box1.get(), box2.get()) != E_OK) {
+    QVX_FUZZ_CHECK(Untouched(reinterpret_cast<uint8_t*>(params.get()), sizeof(CurveParams)) &&
+                       Untouched(reinterpret_cast<uint8_t*>(point.get()), sizeof(CurvePointAndOrder)) &&
+                       Untouched(box1.get(), SBOX_SIZE) && Untouched(box2.get(), SBOX_SIZE),
+                   "a failed GetParameterSet wrote");
+    return;
+  }
+  QVX_FUZZ_CHECK(params[0].m >= 1 && params[0].m <= 608 && params[0].form == 2, "a parameter set's degree and form");
+  uint32_t length = static_cast<uint32_t>(params[0].m + 7) / 8;
+  for (uint32_t i = length; i < 76; ++i) {
+    QVX_FUZZ_CHECK(params[0].b[i] == 0 && point[0].point[i] == 0, "a field element past its length");
+  }
+}
+
+void ReadSBoxParameterSet(ISBoxParameterSet* s, int) {
+  std::unique_ptr<uint8_t[]> box = Exact<uint8_t>(SBOX_SIZE), v8 = Exact<uint8_t>(8), v32 = Exact<uint8_t>(32);
+  memset(box.get(), 0xEE, SBOX_SIZE);
+  memset(v8.get(), 0xEE, 8);
+  memset(v32.get(), 0xEE, 32);
+  if (s->GetValues(box.get(), v8.get(), v32.get()) != E_OK) {
+    QVX_FUZZ_CHECK(Untouched(box.get(), SBOX_SIZE) && Untouched(v8.get(), 8) && Untouched(v32.get(), 32),
+                   "a failed GetValues wrote");
+  }
+}
+
+void ReadOctets8Parameters(IOctets8Parameters* p, int) {
+  std::unique_ptr<uint8_t[]> out = Exact<uint8_t>(8);
+  memset(out.get(), 0xEE, 8);
+  if (p->GetOctets8(out.get()) != E_OK) QVX_FUZZ_CHECK(Untouched(out.get(), 8), "a failed GetOctets8 wrote");
+}
+
+void ReadPasswordProtectionParameters(IPasswordProtectionParameters* p, int) {
+  std::unique_ptr<uint8_t[]> out4 = Exact<uint8_t>(4);
+  memset(out4.get(), 0xEE, 4);
+  uint32_t n = 0xEEEE;
+  if (p->GetParameterValues(out4.get(), nullptr, &n) != E_OK) {
+    QVX_FUZZ_CHECK(Untouched(out4.get(), 4) && n == 0xEEEE, "a failed GetParameterValues wrote");
+    return;
+  }
+  QVX_FUZZ_CHECK(n <= 7, "a second value longer than 7 octets");
+  std::unique_ptr<uint8_t[]> value = Exact<uint8_t>(n);
+  QVX_FUZZ_CHECK_RC(p->GetParameterValues(out4.get(), value.get(), &n), "GetParameterValues after measuring");
+}
+
+// Unprotecting and protecting that the harness's host refuses: no key handed out, the container
+// unchanged.
+void ReadProtectedKeyContainer(IProtectedKeyContainer* c, int) {
+  Blob before = {0, nullptr};
+  uint32_t encoded = c->GetEncoded(&before);
+  IPrivateKeyDocument* key = reinterpret_cast<IPrivateKeyDocument*>(&before);
+  QVX_FUZZ_CHECK(c->Unprotect("fuzz", &key) != E_OK && key == nullptr, "an unprotection that the host refused");
+  if (encoded != E_OK) return;
+  QVX_FUZZ_CHECK(c->Protect(c, "fuzz") != E_OK, "a protection that the host refused succeeded");
+  Blob after = {0, nullptr};
+  QVX_FUZZ_CHECK_RC(c->GetEncoded(&after), "GetEncoded after a refused protection");
+  QVX_FUZZ_CHECK(after.length == before.length && memcmp(after.data, before.data, before.length) == 0,
+                 "a refused protection changed the container");
+  Module()->FreeBlob(&after);
+  Module()->FreeBlob(&before);
+}
+
 // One row per interface above the universal types and containers, in the order they are tried.
 struct TypedReader {
   uint32_t iid;
@@ -1555,6 +1771,12 @@ const TypedReader kTypedReaders[] = {
     {IID_MESSAGE_SIGNER, Through<ReadMessageSigner>},
     {IID_SIGNED_DATA, Through<ReadSignedData>},
     {IID_SIGNED_MESSAGE, Through<ReadSignedMessage>},
+    // CMS enveloped data.
+    {IID_ORIGINATOR_PUBLIC_KEY, Through<ReadOriginatorPublicKey>},
+    {IID_RECIPIENT_ENCRYPTED_KEY, Through<ReadRecipientEncryptedKey>},
+    {IID_KEY_AGREE_RECIPIENT_INFO, Through<ReadKeyAgreeRecipientInfo>},
+    {IID_ENVELOPED_DATA, Through<ReadEnvelopedData>},
+    {IID_ENVELOPED_MESSAGE, Through<ReadEnvelopedMessage>},
     // Validation service and online status.
     {IID_DVCS_REQUEST, Through<ReadDvcsRequest>},
     {IID_DVCS_REQUEST_INFORMATION, Through<ReadDvcsRequestInformation>},
@@ -1583,6 +1805,11 @@ const TypedReader kTypedReaders[] = {
     {IID_DSTU4145_PARAMS, Through<ReadDstu4145Params>},
     {IID_EC_BINARY, Through<ReadEcBinary>},
     {IID_PENTANOMIAL, Through<ReadPentanomial>},
+    {IID_DOMAIN_PARAMETER_SET, Through<ReadDomainParameterSet>},
+    {IID_SBOX_PARAMETER_SET, Through<ReadSBoxParameterSet>},
+    {IID_OCTETS8_PARAMETERS, Through<ReadOctets8Parameters>},
+    {IID_PASSWORD_PROTECTION_PARAMETERS, Through<ReadPasswordProtectionParameters>},
+    {IID_PROTECTED_KEY_CONTAINER, Through<ReadProtectedKeyContainer>},
 };
 
 }  // namespace

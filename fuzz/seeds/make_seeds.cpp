@@ -79,6 +79,8 @@ const TargetSeeds kTargets[] = {
     {"time_stamp", "30", "02 30", 65536, "tsp"},
     {"token_info", "30", "02", 4096, "tsp"},
     {"signed_values", "30", "30", 4096, "tsp"},
+    {"enveloped", "30 A1", "02 06 A0 30", 65536, "cms envelopes"},
+    {"national_parameters", "30", "30 04 06", 8192, "parameters"},
 };
 
 // Small encodings worth starting from, per target ("*" for every target).
@@ -731,6 +733,109 @@ std::vector<Bytes> TimeStampsMadeHere(const std::vector<const Bytes*>& cmsFiles)
                                Hex("A1 0B 30 09 06 03 2A 03 04 04 02 05 00")})));
   return out;
 }
+// A blob's octets, freed; nothing when get failed.
+template <class Get>
+void KeepBlob(std::vector<Bytes>* out, Get get) {
+  Blob blob = {0, nullptr};
+  if (get(&blob) != E_OK) return;
+  out->push_back(Bytes(blob.data, blob.data + blob.length));
+  std::free(blob.data);
+}
+
+// Enveloped messages in this library's own format (written here, since the seeds have no
+// host, then read and written back by the library): one and two recipients, stored and
+// detached content, each alone and in its ContentInfo.
+std::vector<Bytes> EnvelopesMadeHere() {
+  using qvx_support::Cat;
+  using qvx_support::Tlv;
+  std::vector<Bytes> out;
+  const Bytes names[] = {Hex("30 0F 31 0D 30 0B 06 03 55 04 03 0C 04 54 65 73 74"),
+                         Hex("30 1A 31 18 30 09 06 03 55 04 06 13 02 55 41 30 0B 06 03 55 04 0A 0C 04 54 65 73 74")};
+  const Bytes wrapOid = Hex("06 0C 2B 06 01 04 01 86 8D 1F 01 01 01 02");
+  const Bytes contentOid = Hex("06 0C 2B 06 01 04 01 86 8D 1F 01 01 01 03");
+  Bytes octets(64);
+  for (size_t i = 0; i < octets.size(); ++i) octets[i] = static_cast<uint8_t>(0x2D * i + 1);
+  auto part = [&](size_t at, size_t n) { return Bytes(octets.begin() + at, octets.begin() + at + n); };
+  auto identity = [&](int who) {
+    Bytes serial = who == 2 ? Bytes{0x00, 0xC2, 0x01} : Bytes{static_cast<uint8_t>(0x40 + who)};
+    return Tlv(0x30, Cat({names[who & 1], Tlv(0x02, serial)}));
+  };
+  for (int variant = 0; variant < 4; ++variant) {
+    Bytes entries;
+    for (int r = 0; r <= variant / 2; ++r) {
+      Bytes wrap = Tlv(0x30, Cat({wrapOid, Tlv(0x30, Cat({Tlv(0x04, part(40, 4)), Tlv(0x04, {})}))}));
+      Bytes key = Tlv(0x30, Tlv(0x30, Cat({identity(1 + r), Tlv(0x04, part(r, 32))})));
+      entries = Cat({entries, Tlv(0xA1, Cat({Hex("02 01 03"), Tlv(0xA0, identity(0)), Tlv(0xA1, Tlv(0x04, part(32, 8))),
+                                             wrap, key}))});
+    }
+    Bytes algorithm = Tlv(0x30, Cat({contentOid, Tlv(0x30, Tlv(0x04, part(48, 8)))}));
+    Bytes content = Cat({Hex("06 09 2A 86 48 86 F7 0D 01 07 01"), algorithm});
+    if ((variant & 1) == 0) content = Cat({content, Tlv(0x80, part(0, 17 + variant))});
+    Bytes der = Tlv(0x30, Cat({Hex("02 01 00"), Tlv(0x31, entries), Tlv(0x30, content)}));
+    Ref<IEnvelopedMessage> message = Made<IEnvelopedMessage>(KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE);
+    Blob in = {static_cast<uint32_t>(der.size()), der.data()};
+    if (!message || message->SetEncoded(&in) != E_OK) break;
+    KeepBlob(&out, [&](Blob* b) { return message->GetEncoded(b); });
+    Ref<IContentInfoDocument> info = Made<IContentInfoDocument>(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT);
+    if (info && info->SetContentType("1.2.840.113549.1.7.3") == E_OK && info->SetContentFrom(message.get()) == E_OK) {
+      KeepBlob(&out, [&](Blob* b) { return info->GetEncoded(b); });
+    }
+  }
+  return out;
+}
+
+// The parameter structures written by the library, and key containers (whose ciphertext only a
+// host makes: a pattern stands for it).
+std::vector<Bytes> ParametersMadeHere() {
+  std::vector<Bytes> out;
+  uint8_t box[SBOX_SIZE];
+  for (uint32_t i = 0; i < SBOX_SIZE; ++i) box[i] = static_cast<uint8_t>(0x1D * i + 3);
+  const int32_t degrees[][4] = {{163, 7, 6, 3}, {257, 12, 0, 0}, {431, 5, 3, 1}, {608, 0, 0, 0}};
+  for (const auto& d : degrees) {
+    Ref<IDomainParameterSet> set = Made<IDomainParameterSet>(KEY_DOMAIN_PARAMETER_SET, IID_DOMAIN_PARAMETER_SET);
+    if (!set) break;
+    CurveParams params = {};
+    CurvePointAndOrder point = {};
+    params.a = d[0] & 1;
+    params.m = d[0];
+    params.k1 = d[1];
+    params.k2 = d[2];
+    params.k3 = d[3];
+    for (uint32_t i = 0; i < 76; ++i) {
+      params.b[i] = static_cast<uint8_t>(0x11 * i + 1);
+      point.point[i] = static_cast<uint8_t>(0x23 * i + 5);
+      point.order[i] = static_cast<uint8_t>(0x37 * i + 9);
+    }
+    if (set->SetParameterSet(&params, &point, box, box) != E_OK) break;
+    Ref<IElement> element;
+    if (set->QueryInterface(IID_ELEMENT, element.out_void()) == E_OK) {
+      uint32_t n = 0;
+      if (element->Encode(nullptr, &n) == E_OK) {
+        Bytes der(n);
+        if (element->Encode(der.data(), &n) == E_OK) out.push_back(der);
+      }
+    }
+  }
+  Ref<ISBoxParameterSet> boxes = Made<ISBoxParameterSet>(KEY_SBOX_PARAMETER_SET, IID_SBOX_PARAMETER_SET);
+  Ref<IElement> element;
+  if (boxes && boxes->SetValues(box, box, box + 8) == E_OK &&
+      boxes->QueryInterface(IID_ELEMENT, element.out_void()) == E_OK) {
+    uint32_t n = 0;
+    if (element->Encode(nullptr, &n) == E_OK) {
+      Bytes der(n);
+      if (element->Encode(der.data(), &n) == E_OK) out.push_back(der);
+    }
+  }
+  out.push_back(Hex("30 0A 04 08 01 02 03 04 05 06 07 08"));
+  out.push_back(Hex("30 08 04 04 01 02 03 04 04 00"));
+  out.push_back(Hex("30 0F 04 04 01 02 03 04 04 07 0A 01 02 03 04 05 06"));
+  out.push_back(Hex("30 21 30 1C 06 0C 2B 06 01 04 01 86 8D 1F 01 01 01 02 30 0C 04 04 01 02 03 04 04 04 0A 0B 0C 0D"
+                    " 04 01 00"));
+  out.push_back(Hex("30 24 30 1A 06 0C 2B 06 01 04 01 86 8D 1F 01 01 01 02 30 0A 04 04 01 02 03 04 04 02 0A 0B"
+                    " 04 06 30 04 02 02 00 80"));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -802,6 +907,14 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& made : TimeStampsMadeHere(cmsFiles)) {
     files.push_back({"tsp", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : EnvelopesMadeHere()) {
+    files.push_back({"envelopes", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : ParametersMadeHere()) {
+    files.push_back({"parameters", made});
     Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   for (const Bytes& der : AllOids()) found.push_back(Found{der, der.size() > 2 ? der[2] : uint8_t(0)});
