@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "enveloped_tool.h"
 #include "inspect.h"
 #include "ocsp.h"
 #include "quorvex/documents.h"
@@ -406,6 +407,12 @@ int Demo(const std::string& dirArgument, bool json) {
       std::fprintf(stderr, "qvx demo: the time-stamp: %s: %s\n", stampFailed.c_str(), ResultText(rc).c_str());
       status = 1;
     }
+  }
+  // The CA encrypts a text for the user, who decrypts it; the user key protected and opened.
+  std::string envelopeFailed;
+  if (!DemoEnvelope(s, dir.string(), *ca.key, caCert.get(), *user.key, userCert.get(), root, &envelopeFailed)) {
+    std::fprintf(stderr, "qvx demo: the enveloped message: %s\n", envelopeFailed.c_str());
+    status = 1;
   }
   if (json) {
     std::fputs(RenderJson(root).c_str(), stdout);

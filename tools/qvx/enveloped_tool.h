@@ -43,7 +43,7 @@ struct CryptoOptions {
   std::string output;                   // -o
 };
 
-// A private key ready for the host: the reference host's key, and the PKCS #8 octets it was made of.
+// A private key ready for the host, with its 76-octet public record.
 struct LoadedKey {
   std::unique_ptr<qvx_host::SigningKey> key;
   std::vector<uint8_t> publicRecord;  // 76 octets
@@ -57,6 +57,13 @@ bool ReadPassword(const KeySource& source, const char* prompt, std::string* out,
 // certificateDer (when given) is chosen; without, the only key. False with *error set.
 bool LoadKey(Session& session, const KeySource& source, const std::vector<uint8_t>* certificateDer, LoadedKey* out,
              std::string* error);
+
+// The demo's part: the CA key written, the user key protected and opened, a text encrypted by
+// the CA for the user and decrypted. False with *failed set.
+extern const char kDemoPassword[];
+bool DemoEnvelope(Session& session, const std::string& dir, qvx_host::SigningKey& caKey,
+                  qvx::ICertificateDocument* caCertificate, qvx_host::SigningKey& userKey,
+                  qvx::ICertificateDocument* userCertificate, Node& root, std::string* failed);
 
 int Encrypt(const CryptoOptions& options, const std::string& input);
 int Decrypt(const CryptoOptions& options, const std::string& input);
