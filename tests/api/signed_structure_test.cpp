@@ -176,3 +176,24 @@ TEST_F(SignedStructureTest, InsertsThroughStructureAndDocumentViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document decoded again from a file without extensions (or entries' extensions) must not keep
+// the items of the earlier file and write them again.
+TEST_F(SignedStructureTest, DecodingAgainForgetsAbsentExtensions) {
+  Bytes withExtensions = ReadShared("fixtures/real/certs/diia-ca.der");
+  ASSERT_FALSE(withExtensions.empty());
+  Bytes bare = Signed(CertificateTbs(kAlgorithm), kAlgorithm, kSomeSignature);
+  ICertificateDocument* cert = Decoded<ICertificateDocument>(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, withExtensions);
+  int32_t count = 0;
+  ASSERT_EQ(E_OK, cert->GetExtensionCount(&count));
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(E_OK, LoadDocument(cert, bare));
+  EXPECT_EQ(E_OK, cert->GetExtensionCount(&count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(ToHex(bare), ToHex(DocumentBytes(cert)));
+  cert->Release();
+}
+
+}  // namespace

@@ -117,6 +117,17 @@ bool ConstructedCodec::LocateMember(const IElement* element, ConstructedCodec** 
   return false;
 }
 
+// A present-when-non-empty collection that the input did not carry is empty: items an earlier
+// decode (or a caller) left in it would otherwise be written again.
+uint32_t ConstructedCodec::EmptyUnread(uint32_t rc) {
+  for (int32_t i = 0; i < count_; ++i) {
+    if ((slots_[i].flags & kWhenNonEmpty) != 0 && slots_[i].present == 0) {
+      static_cast<CollectionCodec*>(slots_[i].element)->ClearItems();
+    }
+  }
+  return rc;
+}
+
 void ConstructedCodec::SettlePresence() {
   for (int32_t i = 0; i < count_; ++i) {
     if ((slots_[i].flags & kWhenNonEmpty) == 0) continue;
@@ -166,7 +177,7 @@ uint32_t ConstructedCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
 uint32_t SequenceCodec::DecodeValue(const uint8_t* data, uint32_t length) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
-  return KeepMandatory(DecodeSlots(data, length));
+  return KeepMandatory(EmptyUnread(DecodeSlots(data, length)));
 }
 
 uint32_t SequenceCodec::DecodeSlots(const uint8_t* data, uint32_t length) {
@@ -194,7 +205,7 @@ uint32_t SequenceCodec::DecodeSlots(const uint8_t* data, uint32_t length) {
 uint32_t SetCodec::DecodeValue(const uint8_t* data, uint32_t length) {
   ReentryGuard guard(busy_.value);
   if (!guard.entered()) return E_INVALID_ARG;
-  return KeepMandatory(DecodeSlots(data, length));
+  return KeepMandatory(EmptyUnread(DecodeSlots(data, length)));
 }
 
 uint32_t SetCodec::DecodeSlots(const uint8_t* data, uint32_t length) {

@@ -63,6 +63,8 @@ class ConstructedCodec : public ElementCodec {
   bool IsMember(int32_t index) const { return (slots_[index].flags & kMember) != 0; }
   // Marks each present-when-non-empty slot present exactly when its collection has items.
   void SettlePresence();
+  // After a decode: empties each present-when-non-empty collection the input did not carry.
+  uint32_t EmptyUnread(uint32_t rc);
 
   bool Grow();
   void ResetPresence();
