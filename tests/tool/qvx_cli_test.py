@@ -1119,6 +1119,143 @@ class TimeStamp(unittest.TestCase):
         self.assertIn("does not decode", r.stderr)
 
 
+REAL = os.path.join(SHARED, "fixtures", "real")
+P12 = os.path.join(REAL, "keys", "test-diia.p12")
+KEP = os.path.join(CERTS, "diia-test-kep.der")
+FOX = os.path.join(REAL, "cms", "test-fox.txt")
+ENVELOPED = [os.path.join(REAL, "cms", n) for n in ("enveloped-diia-1.der", "enveloped-diia-2.der")]
+
+
+def encrypted_key_offset(der):
+    """Offset of the 44 wrapped-key octets of the only recipient entry (the OCTET STRING after the rid)."""
+    at = der.find(b"\x04\x2c")
+    assert at > 0
+    return at + 2
+
+
+class Enveloped(unittest.TestCase):
+    """Enveloped messages: the real national ones decrypted with the key of the real PKCS #12 file,
+    the library's own form made by qvx encrypt for several recipients, and protected keys."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.demo = os.path.join(WORK, "demo-enveloped")
+        r = qvx("demo", cls.demo)
+        assert r.returncode == 0, r.stdout + r.stderr
+        cls.demo_stdout = r.stdout
+
+    def demo_file(self, name):
+        return os.path.join(self.demo, name)
+
+    def test_inspect_and_roundtrip_show_the_real_messages(self):
+        for path in ENVELOPED:
+            doc = inspect_json(self, path)
+            self.assertEqual("enveloped message", doc["kind"])
+            self.assertEqual(43, doc["encryptedContentOctets"])
+            entry = doc["recipients"][0]
+            self.assertIn("1.2.804.2.1.1.1.1.3.4", entry["keyEncryption"]["algorithm"])
+            self.assertEqual(44, entry["keys"][0]["octets"])
+            self.assertIn("UA-43395033-1000", entry["keys"][0]["issuer"])
+            r = qvx("roundtrip", path)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertIn("byte-identical", r.stdout)
+        self.assertEqual("originator key", inspect_json(self, ENVELOPED[0])["recipients"][0]["originator"]["form"])
+        self.assertEqual("issuer and serial number",
+                         inspect_json(self, ENVELOPED[1])["recipients"][0]["originator"]["form"])
+
+    def test_the_real_messages_decrypt_with_the_pkcs12_key(self):
+        env = dict(os.environ, QVX_PASSWORD="testpassword")
+        for i, path in enumerate(ENVELOPED):
+            out = os.path.join(WORK, "fox-%d.txt" % i)
+            r = subprocess.run([QVX, "decrypt", "--p12", P12, "--cert", KEP, path, "-o", out], capture_output=True,
+                               text=True, env=env, timeout=120)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertEqual(read(FOX), read(out))
+            self.assertNotIn("testpassword", r.stdout + r.stderr)
+
+    def test_a_wrong_password_or_a_changed_wrapped_key_fails_cleanly(self):
+        password_file = work_file("p12-password", b"testpassword\n")
+        changed = bytearray(read(ENVELOPED[0]))
+        changed[encrypted_key_offset(changed) + 20] ^= 0x01
+        cases = [
+            ("wrong password", ["--password", "testpassworD"], ENVELOPED[0], "wrong password"),
+            ("changed wrapped key", ["--password-file", password_file], work_file("changed-key.der", bytes(changed)),
+             "does not open the message"),
+        ]
+        for name, options, message, line in cases:
+            with self.subTest(name):
+                out = os.path.join(WORK, "not-written.txt")
+                if os.path.exists(out):
+                    os.remove(out)
+                r = qvx("decrypt", "--p12", P12, *options, "--cert", KEP, message, "-o", out)
+                self.assertNotEqual(0, r.returncode)
+                self.assertIn(line, r.stderr)
+                self.assertEqual(1, len(r.stderr.strip().splitlines()), r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_encrypt_for_two_recipients_and_decrypt_for_each(self):
+        plain = work_file("two-recipients.txt", bytes(range(256)) * 40 + b"tail")
+        message = os.path.join(WORK, "two-recipients.der")
+        user, ca = self.demo_file("user.der"), self.demo_file("ca.der")
+        r = qvx("encrypt", "--cert", user, "--cert", ca, "--key", self.demo_file("user-key.der"), "--sender-cert", user,
+                plain, "-o", message)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        doc = inspect_json(self, message)
+        self.assertEqual(2, len(doc["recipients"]))
+        self.assertEqual(len(read(plain)), doc["encryptedContentOctets"])
+        for name, cert, key in (("user", user, "user-key.der"), ("ca", ca, "ca-key.der")):
+            out = os.path.join(WORK, "two-recipients-%s.txt" % name)
+            r = qvx("decrypt", "--key", self.demo_file(key), "--cert", cert, "--sender-cert", user, message, "-o", out)
+            self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+            self.assertEqual(read(plain), read(out))
+        # The CA's key does not open the user's entry, and a message without --sender-cert is refused.
+        for options in (["--key", self.demo_file("ca-key.der"), "--cert", user, "--sender-cert", user],
+                        ["--key", self.demo_file("user-key.der"), "--cert", user]):
+            r = qvx("decrypt", *options, message, "-o", os.path.join(WORK, "never.txt"))
+            self.assertNotEqual(0, r.returncode, r.stdout)
+            self.assertFalse(os.path.exists(os.path.join(WORK, "never.txt")))
+
+    def test_encrypt_with_the_pkcs12_key_for_its_own_certificate(self):
+        message = os.path.join(WORK, "to-self.der")
+        r = qvx("encrypt", "--p12", P12, "--password", "testpassword", "--sender-cert", KEP, "--cert", KEP, FOX,
+                "-o", message)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        out = os.path.join(WORK, "to-self.txt")
+        r = qvx("decrypt", "--p12", P12, "--password", "testpassword", "--cert", KEP, "--sender-cert", KEP, message,
+                "-o", out)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertEqual(read(FOX), read(out))
+
+    def test_a_protected_key_opens_with_its_password_only(self):
+        container = self.demo_file("user-key.qvk")
+        doc = inspect_json(self, container)
+        self.assertEqual("protected key container", doc["kind"])
+        self.assertEqual("not shown (encrypted)", doc["key"])
+        self.assertEqual(0, qvx("roundtrip", container).returncode)
+        self.assertIn("Other password        refused", self.demo_stdout)
+        user = self.demo_file("user.der")
+        message = self.demo_file("envelope.der")
+        for i, (password, ok) in enumerate((("demo password", True), ("demo passworD", False), ("", False))):
+            with self.subTest(password=password):
+                out = os.path.join(WORK, "protected-%d.txt" % i)
+                r = qvx("decrypt", "--key", container, "--password", password, "--cert", user, "--sender-cert",
+                        self.demo_file("ca.der"), message, "-o", out)
+                self.assertEqual(0 if ok else 1, r.returncode, r.stdout + r.stderr)
+                self.assertEqual(ok, os.path.exists(out))
+                if ok:
+                    self.assertEqual(b"A text only the demo user can read.\n", read(out))
+                else:
+                    self.assertIn("wrong password", r.stderr)
+
+    def test_no_password_and_no_terminal_is_refused_without_waiting(self):
+        env = {k: v for k, v in os.environ.items() if k != "QVX_PASSWORD"}
+        r = subprocess.run([QVX, "decrypt", "--p12", P12, "--cert", KEP, ENVELOPED[0], "-o",
+                            os.path.join(WORK, "never.txt")], capture_output=True, text=True, env=env, timeout=60,
+                           stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertNotEqual(0, r.returncode)
+        self.assertIn("password", r.stderr)
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])
