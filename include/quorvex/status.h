@@ -423,7 +423,8 @@ struct IStatusRequestDocument : IUnknown {
 // ENUMERATED, certificate Certificate OPTIONAL, revocation [0] EXPLICIT SEQUENCE {
 // revocationTime GeneralizedTime, revocationReason CRLReason } OPTIONAL, extensions [1]
 // EXPLICIT Extensions OPTIONAL }, signatureAlgorithm AlgorithmIdentifier, signature BIT STRING }.
-// The extensions are written exactly when the list holds one.
+// The extensions are written exactly when the list holds one. A basic response never signed
+// nor read has no signature algorithm and does not encode (E_ABSENT).
 struct IBasicStatusResponse : IUnknown {
   virtual uint32_t QVX_CALL GetCertStatus(int32_t* out) = 0;
   // Any value is stored.
