@@ -28,6 +28,7 @@
 #include "alloc_hook.h"
 #include "crl_input.h"
 #include "der.h"
+#include "encrypt_bench.h"
 #include "quorvex/quorvex.h"
 
 using namespace qvx;
@@ -606,6 +607,23 @@ void RegisterRevocationLists() {
   }
 }
 
+// The encryption streams beside the host's cipher alone.
+class StreamAdapter : public Op {
+ public:
+  explicit StreamAdapter(std::unique_ptr<qvx_bench::StreamOp> op) : op_(std::move(op)) { failure = op_->failure; }
+  bool Run() override { return op_->Run(); }
+
+ private:
+  std::unique_ptr<qvx_bench::StreamOp> op_;
+};
+
+void RegisterEncryption() {
+  for (const qvx_bench::EncryptionCase& c : qvx_bench::EncryptionCases(gModule, gSmoke)) {
+    auto make = c.make;
+    Register(c.name, [make] { return std::unique_ptr<Op>(new StreamAdapter(make())); }, 1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -633,6 +651,7 @@ int main(int argc, char** argv) {
   RegisterCertificates(certificates);
   RegisterGrowth(&certificates.front().second);
   RegisterRevocationLists();
+  RegisterEncryption();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
