@@ -949,15 +949,23 @@ TEST_F(TimeStampTest, TokenOfOpensslAuthority) {
   // The time OpenSSL prints, milliseconds included.
   Time time = {};
   ASSERT_EQ(E_OK, info->GetGenTime(&time));
-  char printed[16];
+  // OpenSSL writes the fraction without trailing zeros.
+  char printed[24];
   std::snprintf(printed, sizeof printed, "%02u:%02u:%02u.%03u", time.hour, time.minute, time.second, time.milliseconds);
-  EXPECT_NE(std::string::npos, text.find(printed)) << printed << "\n" << text;
+  std::string expected = printed;
+  while (expected.back() == '0') expected.pop_back();
+  if (expected.back() == '.') expected.pop_back();
+  EXPECT_NE(std::string::npos, text.find("Time stamp: ")) << text;
+  EXPECT_NE(std::string::npos, text.find(expected + " ")) << expected << "\n" << text;
   // The nonce the request carried.
   Ref<ITimeStampRequestDocument> request = NewRequest();
   ASSERT_EQ(E_OK, LoadDocument(request.get(), qvx_internal::ReadFileOctets(query.path())));
-  Bytes askedNonce(8), gotNonce(8);
-  ASSERT_EQ(E_OK, request->GetNonce(askedNonce.data(), &length, 8));
-  ASSERT_EQ(E_OK, info->GetNonce(gotNonce.data(), &length, 8));
+  ASSERT_EQ(E_OK, request->GetNonce(nullptr, &length, 0));
+  Bytes askedNonce(length);
+  ASSERT_EQ(E_OK, request->GetNonce(askedNonce.data(), &length, length));
+  ASSERT_EQ(E_OK, info->GetNonce(nullptr, &length, 0));
+  Bytes gotNonce(length);
+  ASSERT_EQ(E_OK, info->GetNonce(gotNonce.data(), &length, length));
   EXPECT_EQ(askedNonce, gotNonce);
 #endif
 }

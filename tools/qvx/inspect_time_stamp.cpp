@@ -586,7 +586,7 @@ uint32_t DemoTimeStamp(Session& s, const qvx_host::Host& host, const DemoStamp& 
   std::random_device random;
   uint8_t nonce[8];
   for (uint8_t& octet : nonce) octet = static_cast<uint8_t>(random());
-  nonce[0] &= 0x7F;
+  nonce[0] = static_cast<uint8_t>((nonce[0] & 0x3F) | 0x40);  // positive, all eight octets its own
   Ref<ITimeStampRequestDocument> request;
   uint32_t rc = s.Create(KEY_TIME_STAMP_REQUEST_DOCUMENT, IID_TIME_STAMP_REQUEST_DOCUMENT, &request);
   if (rc == E_OK) rc = request->SetHash(digest.data());
