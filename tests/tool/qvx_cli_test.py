@@ -1247,6 +1247,27 @@ class Enveloped(unittest.TestCase):
                 else:
                     self.assertIn("wrong password", r.stderr)
 
+    def test_sign_with_the_pkcs12_key_verifies_with_its_certificate(self):
+        usage = qvx("--help")
+        if "qvx sign" not in usage.stdout + usage.stderr:
+            self.skipTest("no sign command in this build")
+        sign_cert = os.path.join(CERTS, "diia-test-sign.der")
+        signed = os.path.join(WORK, "p12-signed.der")
+        env = dict(os.environ, QVX_PASSWORD="testpassword")
+        r = subprocess.run([QVX, "sign", "--p12", P12, "--cert", sign_cert, FOX, "-o", signed], capture_output=True,
+                           text=True, env=env, timeout=120)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        r = qvx("verify", signed, "--cert", sign_cert)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("1 of 1 signature valid", r.stdout)
+        # A wrong password opens nothing and signs nothing.
+        os.remove(signed)
+        r = subprocess.run([QVX, "sign", "--p12", P12, "--cert", KEP, FOX, "-o", signed], capture_output=True,
+                           text=True, env=dict(os.environ, QVX_PASSWORD="wrong"), timeout=120)
+        self.assertNotEqual(0, r.returncode)
+        self.assertIn("wrong password", r.stderr)
+        self.assertFalse(os.path.exists(signed))
+
     def test_no_password_and_no_terminal_is_refused_without_waiting(self):
         env = {k: v for k, v in os.environ.items() if k != "QVX_PASSWORD"}
         r = subprocess.run([QVX, "decrypt", "--p12", P12, "--cert", KEP, ENVELOPED[0], "-o",
