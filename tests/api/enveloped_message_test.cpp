@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "qvx_host/pkcs12.h"
 #include "qvx_host/reference_host.h"
+#include "support/certificate_key.h"
 #include "support/der_build.h"
 #include "support/der_walk.h"
 #include "support/fixture.h"
@@ -297,6 +299,87 @@ TEST_F(EnvelopedMessageTest, TwoRecipientsDecryptAndNobodyElse) {
   wrapped[9] ^= 0x80;
   ASSERT_EQ(E_OK, key->SetEncryptedKey(wrapped.data(), 32));
   EXPECT_EQ(E_HOST_FAILED, Decrypt(received.get(), bob_, nullptr));
+  Bytes plain;
+  EXPECT_EQ(E_OK, Decrypt(received.get(), alice_, &plain));
+  EXPECT_EQ(content_, plain);
+}
+
+// A recipient of the national test PKI: its certificate names it and gives its public record,
+// its key comes from the PKCS #12 file.
+struct TestPkiParty {
+  std::u16string issuer;
+  Bytes serial = Bytes(20);
+  CertificateKey certificateKey;
+  std::unique_ptr<qvx_host::SigningKey> key;
+  int32_t kind = 0;
+};
+
+TEST_F(EnvelopedMessageTest, RecipientsOfTheTestPkiWithTheirKeysAndCertificates) {
+  bool found = false;
+  Bytes p12 = ReadShared("fixtures/real/keys/test-diia.p12", &found);
+  ASSERT_TRUE(found);
+  qvx_host::Pkcs12Contents contents;
+  const char password[] = "testpassword";
+  ASSERT_EQ(E_OK, qvx_host::OpenPkcs12(qvx_host::OctetView(p12.data(), p12.size()),
+                                       qvx_host::OctetView(reinterpret_cast<const uint8_t*>(password), 12), &contents));
+  ASSERT_EQ(2u, contents.keys.size());
+  TestPkiParty parties[2];
+  const char* files[2] = {"fixtures/real/certs/diia-test-sign.der", "fixtures/real/certs/diia-test-kep.der"};
+  for (int i = 0; i < 2; ++i) {
+    Ref<ICertificateDocument> certificate;
+    ASSERT_EQ(E_OK, module_->CreateObject(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, certificate.out_void()));
+    ASSERT_EQ(E_OK, LoadDocument(certificate.get(), ReadShared(files[i])));
+    int32_t units = 0;
+    ASSERT_EQ(E_OK, certificate->GetIssuer(nullptr, &units));
+    parties[i].issuer.assign(static_cast<size_t>(units), u'\0');
+    ASSERT_EQ(E_OK, certificate->GetIssuer(&parties[i].issuer[0], &units));
+    parties[i].issuer.resize(std::char_traits<char16_t>::length(parties[i].issuer.c_str()));
+    ASSERT_EQ(E_OK, certificate->GetSerialNumber(parties[i].serial.data()));
+    ASSERT_TRUE(KeyOfCertificate(certificate.get(), &parties[i].certificateKey));
+    // The key of the file whose public record is the certificate's.
+    for (const qvx_host::Pkcs12Key& bag : contents.keys) {
+      std::unique_ptr<qvx_host::SigningKey> key = qvx_host::KeyFromPrivateKeyInfo(bag.privateKeyInfo.view());
+      uint8_t record[PUBLIC_RECORD_SIZE] = {};
+      if (key && key->GetPublicRecord(record) == E_OK &&
+          std::memcmp(record, parties[i].certificateKey.publicRecord, PUBLIC_RECORD_SIZE) == 0) {
+        parties[i].key = std::move(key);
+      }
+    }
+    ASSERT_TRUE(parties[i].key) << files[i];
+    ASSERT_EQ(E_OK, parties[i].key->GetKind(&parties[i].kind));
+  }
+  TestPkiParty& sign = parties[0];
+  TestPkiParty& kep = parties[1];
+
+  // The sender's key is on the 257-bit curve of the signing certificate.
+  UseReferenceHost();
+  ASSERT_EQ(sender_.kind, sign.kind);
+  Ref<IEnvelopedMessage> message = NewMessage();
+  Bytes content = content_;
+  ASSERT_EQ(E_OK, Encrypt(message.get(), &content, 0));
+  ASSERT_EQ(E_OK, message->AddRecipient(sign.certificateKey.publicRecord, sign.kind, sign.issuer.c_str(),
+                                        sign.serial.data()));
+  // The 431-bit key shares no curve with the sender's: the host cannot wrap for it, and no entry
+  // is added.
+  EXPECT_EQ(E_HOST_FAILED, message->AddRecipient(kep.certificateKey.publicRecord, kep.kind, kep.issuer.c_str(),
+                                                 kep.serial.data()));
+  ASSERT_EQ(E_OK, AddRecipient(message.get(), alice_));
+  ASSERT_EQ(E_OK, message->EndRecipients());
+  int32_t count = 0;
+  ASSERT_EQ(E_OK, message->GetRecipientCount(&count));
+  EXPECT_EQ(2, count);
+
+  Ref<IEnvelopedMessage> received = Received(message.get());
+  Blob blob = {0, nullptr};
+  ASSERT_EQ(E_OK, received->Decrypt(sign.certificateKey.publicRecord, 1, sign.key.get(), sign.issuer.c_str(),
+                                    sign.serial.data(), sender_.publicRecord, 0, &blob, nullptr, nullptr));
+  EXPECT_EQ(content_, Bytes(blob.data, blob.data + blob.length));
+  module_->FreeBlob(&blob);
+  // The other key of the same holder is not the recipient's.
+  EXPECT_EQ(E_HOST_FAILED, received->Decrypt(nullptr, 0, kep.key.get(), sign.issuer.c_str(), sign.serial.data(),
+                                             sender_.publicRecord, 0, &blob, nullptr, nullptr));
+  EXPECT_EQ(E_NOT_FOUND, received->Decrypt(nullptr, 0, kep.key.get(), kep.issuer.c_str(), kep.serial.data(),
+                                           sender_.publicRecord, 0, &blob, nullptr, nullptr));
   Bytes plain;
   EXPECT_EQ(E_OK, Decrypt(received.get(), alice_, &plain));
   EXPECT_EQ(content_, plain);
