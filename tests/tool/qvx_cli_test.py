@@ -544,6 +544,8 @@ class Demo(unittest.TestCase):
         r = qvx("demo", out)
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
         self.assertEqual(5, r.stdout.count("valid (verified by the CA key)"))  # with the status response
+        # The signed message and the time-stamp request.
+        self.assertEqual(2, r.stdout.count("valid (verified by the user certificate's key)"))
         for name, command in (("ca.der", "x509"), ("user.der", "x509"), ("crl.der", "crl")):
             path = os.path.join(out, name)
             o = openssl(command, "-inform", "DER", "-in", path, "-noout")
@@ -1117,6 +1119,251 @@ class TimeStamp(unittest.TestCase):
         r = qvx("inspect", work_file("tsp-refused.der", refused))
         self.assertEqual(1, r.returncode)
         self.assertIn("does not decode", r.stderr)
+
+
+CMS = os.path.join(SHARED, "fixtures", "real", "cms")
+# The real signed messages: file -> (the signer's certificate in certs/, the content of a
+# detached one: None when attached).
+SIGNED_MESSAGES = {
+    "cades-0.der": ("diia-test-sign.der", None),
+    "cades-1.der": ("diia-test-sign.der", None),
+    "cades-2.der": ("diia-test-sign.der", None),
+    "cades-3.der": ("diia-test-sign.der", "test-fox.txt"),
+    "cades-4.der": ("diia-test-sign.der", "test-fox.txt"),
+    "signed-attached.der": ("selfsigned-curve6.der", None),
+    "signed-detached.der": ("selfsigned-curve6.der", "twin"),
+}
+
+
+def signed_data_of(der):
+    """The SignedData node of a message file's tree, and the tree."""
+    tree, _ = der_tree(der)
+    return tree[1][1][1][0], tree
+
+
+def attached_content(der):
+    """The eContent octets of a message file (encapContentInfo [0] OCTET STRING)."""
+    signed, _ = signed_data_of(der)
+    return signed[1][2][1][1][1][0][1]
+
+
+def signature_value(der):
+    """The first signer's signature OCTET STRING content."""
+    signed, _ = signed_data_of(der)
+    signer = signed[1][-1][1][0][1]
+    return [part for part in signer if part[0] == 0x04][-1][1]
+
+
+def without_certificates(der):
+    signed, tree = signed_data_of(der)
+    signed[1] = [part for part in signed[1] if part[0] != 0xA0]
+    return der_encode(tree)
+
+
+def flipped(data, octets):
+    """data with the middle octet of its one occurrence of octets changed."""
+    at = data.index(octets)
+    assert data.count(octets) == 1
+    changed = bytearray(data)
+    changed[at + len(octets) // 2] ^= 0x01
+    return bytes(changed)
+
+
+class SignedMessage(unittest.TestCase):
+    """The real signed messages read, written back and verified; messages signed by qvx sign with
+    the demo's user key, read back by qvx and by OpenSSL."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.demo = os.path.join(WORK, "demo-cms")
+        r = qvx("demo", cls.demo)
+        assert r.returncode == 0, r.stdout + r.stderr
+        cls.demo_stdout = r.stdout
+        cls.key = os.path.join(cls.demo, "user-key.der")
+        cls.user = os.path.join(cls.demo, "user.der")
+        cls.text = os.path.join(cls.demo, "message.txt")
+
+    def content_of(self, name):
+        """The content file a detached real message signs."""
+        if SIGNED_MESSAGES[name][1] == "twin":
+            return work_file("twin-content.bin", attached_content(read(os.path.join(CMS, "signed-attached.der"))))
+        return os.path.join(CMS, SIGNED_MESSAGES[name][1])
+
+    def verify(self, path, *args):
+        return qvx("verify", path, *args)
+
+    def test_every_real_message_inspects_round_trips_and_verifies(self):
+        for name, (certificate, content) in SIGNED_MESSAGES.items():
+            with self.subTest(message=name):
+                path = os.path.join(CMS, name)
+                fields = inspect_json(self, path)
+                self.assertEqual("signed message", fields["kind"])
+                self.assertEqual("data (1.2.840.113549.1.7.1)", fields["contentType"])
+                self.assertEqual("detached" if content else "attached", fields["content"])
+                signer, = fields["signers"]
+                cert = inspect_json(self, os.path.join(CERTS, certificate))
+                self.assertEqual(cert["issuer"], signer["issuer"])
+                self.assertEqual(cert["serialNumber"], signer["serialNumber"])
+                self.assertIn("GOST 34.311-95", signer["digestAlgorithm"])
+                self.assertIn("DSTU 4145", signer["signatureAlgorithm"])
+                self.assertTrue(signer["certificate"].startswith("carried (#1, " + cert["subject"]))
+                names = [item["value"].split(" ")[0] for item in signer["signedAttributes"]]
+                self.assertLessEqual({"contentType", "messageDigest", "signingTime"}, set(names))
+                digest = [a for a in signer["signedAttributes"] if a["oid"] == "1.2.840.113549.1.9.4"][0]
+                self.assertEqual(32, len(digest["digest"].split(":")))
+                r = qvx("roundtrip", path)
+                self.assertIn("signed message, %d octets, byte-identical" % len(read(path)), r.stdout)
+                args = ["--content", self.content_of(name)] if content else []
+                r = self.verify(path, *args)
+                self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+                self.assertIn("1 of 1 signature valid", r.stdout)
+                if content:
+                    r = self.verify(path)
+                    self.assertEqual(3, r.returncode, r.stdout + r.stderr)
+                    self.assertIn("not checked: the content is detached", r.stdout)
+
+    def test_cades_attributes_and_tokens_by_name(self):
+        fields = inspect_json(self, os.path.join(CMS, "cades-1.der"))
+        signer, = fields["signers"]
+        self.assertEqual("[0] IMPLICIT SET OF (RFC 5652)", signer["attributeForm"])
+        by_oid = {a["oid"]: a for a in signer["signedAttributes"] + signer["unsignedAttributes"]}
+        self.assertRegex(by_oid["1.2.840.113549.1.9.5"]["time"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC$")
+        signing, = by_oid["1.2.840.113549.1.9.16.2.47"]["certificates"]
+        self.assertIn("GOST 34.311-95", signing["hashAlgorithm"])
+        self.assertEqual(signer["serialNumber"], signing["serialNumber"])
+        self.assertEqual(["DirName: " + signer["issuer"]], signing["issuer"])
+        tsp = inspect_json(self, os.path.join(CERTS, "diia-tsp.der"))
+        for oid in ("1.2.840.113549.1.9.16.2.14", "1.2.840.113549.1.9.16.2.20"):
+            token = by_oid[oid]["token"]
+            self.assertIn("TSTInfo", token["contentType"])
+            self.assertEqual(tsp["serialNumber"], token["signer"]["serialNumber"])
+            self.assertIn("GOST 34.311-95", token["tokenInfo"]["messageImprint"]["algorithm"])
+        # The content time-stamp stamps the content: its imprint is the messageDigest.
+        self.assertEqual(by_oid["1.2.840.113549.1.9.4"]["digest"],
+                         by_oid["1.2.840.113549.1.9.16.2.20"]["token"]["tokenInfo"]["messageImprint"]["hash"])
+        text = qvx("inspect", os.path.join(CMS, "cades-2.der"))
+        self.assertIn("- 1.2.3.4.1", text.stdout, "an unknown attribute by its OID")
+        self.assertIn("Value (DER)", text.stdout)
+
+    def test_a_bag_of_certificates_has_nothing_to_verify(self):
+        path = os.path.join(CMS, "cert-bag.der")
+        fields = inspect_json(self, path)
+        self.assertEqual("none", fields["signers"])
+        self.assertEqual(4, len(fields["certificates"]))
+        r = self.verify(path)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("without signers", r.stderr)
+
+    def test_certificates_given_where_the_message_carries_none(self):
+        for name, (certificate, content) in SIGNED_MESSAGES.items():
+            with self.subTest(message=name):
+                bare = work_file("bare-" + name, without_certificates(read(os.path.join(CMS, name))))
+                self.assertEqual("none", inspect_json(self, bare)["certificates"])
+                args = ["--content", self.content_of(name)] if content else []
+                r = self.verify(bare, *args)
+                self.assertEqual(3, r.returncode, r.stdout + r.stderr)
+                self.assertIn("not checked: no certificate", r.stdout)
+                self.assertNotIn("INVALID", r.stdout)
+                r = self.verify(bare, "--cert", os.path.join(CERTS, "diia-ca.der"), *args)
+                self.assertEqual(3, r.returncode, "a certificate that does not name the signer is not used")
+                r = self.verify(bare, "--cert", os.path.join(CERTS, certificate), *args)
+                self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+                self.assertIn("(given with --cert)", r.stdout)
+
+    def test_a_changed_octet_does_not_verify(self):
+        fox = read(os.path.join(CMS, "test-fox.txt"))
+        for name in ("cades-0.der", "signed-attached.der", "cades-3.der"):
+            der = read(os.path.join(CMS, name))
+            detached = SIGNED_MESSAGES[name][1] is not None
+            content = ["--content", os.path.join(CMS, "test-fox.txt")] if detached else []
+            cases = [("signature", flipped(der, signature_value(der)), content, "does not verify")]
+            if detached:
+                changed = work_file("changed-fox.txt", fox[:-1] + bytes([fox[-1] ^ 1]))
+                cases.append(("content", der, ["--content", changed], "messageDigest"))
+            else:
+                cases.append(("content", flipped(der, attached_content(der)), [], "messageDigest"))
+            for what, data, args, reason in cases:
+                with self.subTest(message=name, changed=what):
+                    r = self.verify(work_file("changed-%s-%s" % (what, name), data), *args)
+                    self.assertEqual(1, r.returncode, r.stdout + r.stderr)
+                    self.assertIn("result       INVALID", r.stdout)
+                    self.assertIn(reason, r.stdout)
+
+    def key_octets(self):
+        tree, _ = der_tree(read(self.key))
+        return tree[1][2][1]
+
+    def test_sign_then_verify_attached_and_detached_and_openssl_reads_it(self):
+        user = inspect_json(self, self.user)
+        secret = self.key_octets()
+        for detached in (False, True):
+            with self.subTest(detached=detached):
+                out = os.path.join(WORK, "signed-%s.der" % ("detached" if detached else "attached"))
+                r = qvx("sign", "--key", self.key, "--cert", self.user, *(["--detached"] if detached else []),
+                        self.text, "-o", out)
+                self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+                for form in (secret.hex(), secret.hex().upper(), ":".join("%02X" % b for b in secret)):
+                    self.assertNotIn(form, r.stdout + r.stderr)
+                fields = inspect_json(self, out)
+                self.assertEqual("detached" if detached else "attached", fields["content"])
+                signer, = fields["signers"]
+                self.assertEqual(user["serialNumber"], signer["serialNumber"])
+                self.assertEqual(user["issuer"], signer["issuer"])
+                self.assertEqual(["signingTime", "signingCertificateV2", "contentType", "messageDigest"],
+                                 [a["value"].split(" ")[0] for a in signer["signedAttributes"]])
+                self.assertEqual(user["subject"], fields["certificates"][0]["subject"])
+                args = ["--content", self.text] if detached else []
+                r = qvx("verify", out, *args)
+                self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+                self.assertEqual(0, qvx("roundtrip", out).returncode)
+                o = openssl("cms", "-inform", "DER", "-cmsout", "-print", "-in", out)
+                self.assertEqual(0, o.returncode, o.stderr)
+                for text in ("pkcs7-signedData", "contentType", "signingTime", "messageDigest",
+                             "id-smime-aa-signingCertificateV2", "DSTU 4145"):
+                    self.assertIn(text, o.stdout)
+                self.assertEqual(detached, "eContent: <ABSENT>" in o.stdout)
+                changed = work_file("changed-text.txt", read(self.text).replace(b"short", b"SHORT"))
+                if detached:
+                    r = qvx("verify", out, "--content", changed)
+                else:
+                    r = qvx("verify", work_file("changed-signed.der", read(out).replace(b"short", b"SHORT")))
+                self.assertEqual(1, r.returncode, r.stdout + r.stderr)
+                self.assertIn("INVALID", r.stdout)
+
+    def test_a_long_content_is_signed_and_verified_in_pieces(self):
+        big = work_file("big-content.bin", bytes(random.Random(3).randrange(256) for _ in range(1 << 16)) * 40)
+        out = os.path.join(WORK, "big-signed.der")
+        r = qvx("sign", "--key", self.key, "--cert", self.user, "--detached", big, "-o", out)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertLess(len(read(out)), 4096)
+        r = qvx("verify", out, "--content", big)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("(read in pieces)", r.stdout)
+
+    def test_sign_refuses_a_certificate_of_another_key_and_pkcs12_for_now(self):
+        out = os.path.join(WORK, "refused.der")
+        r = qvx("sign", "--key", self.key, "--cert", os.path.join(self.demo, "ca.der"), self.text, "-o", out)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("not of this key", r.stderr)
+        self.assertFalse(os.path.exists(out))
+        r = qvx("sign", "--key", os.path.join(CERTS, "diia-ca.der"), "--cert", self.user, self.text, "-o", out)
+        self.assertEqual(1, r.returncode)
+        self.assertIn("not a PKCS #8 private key", r.stderr)
+        r = qvx("sign", "--p12", os.path.join(SHARED, "fixtures", "real", "keys", "test-diia.p12"), "--cert", self.user,
+                self.text, "-o", out)
+        self.assertEqual(2, r.returncode)
+        self.assertEqual(2, qvx("sign", "--cert", self.user, self.text, "-o", out).returncode, "no key")
+
+    def test_the_demo_signs_a_text_with_the_user_key(self):
+        self.assertRegex(self.demo_stdout, r"message\.der\n  File .*\n  Kind +signed message\n  Octets +\d+\n"
+                                           r"  Signature +valid \(verified by the user certificate's key\)\n")
+        for form in (self.key_octets().hex().upper(), ":".join("%02X" % b for b in self.key_octets())):
+            self.assertNotIn(form, self.demo_stdout)
+        message = os.path.join(self.demo, "message.der")
+        r = qvx("verify", message)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertEqual(read(self.text), attached_content(read(message)))
+        self.assertEqual("private key", inspect_json(self, self.key)["kind"])
 
 
 REAL = os.path.join(SHARED, "fixtures", "real")

@@ -22,6 +22,23 @@ int InspectStatusMessages(const std::vector<std::string>& files, bool json);
 int VerifyStatusMessage(const std::string& response, const std::string& responder);
 // Whether every file is an online status request or response.
 bool AreStatusMessages(const std::vector<std::string>& files);
+// Whether the file is a signed message (other than a time-stamp token).
+bool IsSignedMessageFile(const std::string& path);
+// qvx verify of a signed message: each signer with its certificate (certificate when it names
+// the signer, else one the message carries), over content (streamed) or the attached content.
+// 0: all valid; 1: a signature does not verify; 3: none invalid, one could not be checked.
+int VerifySignedMessage(const std::string& path, const std::string& content, const std::string& certificate);
+// qvx sign: a signed message over content written to output, signed with a PKCS #8 key (key)
+// and named by its certificate. p12 is for PKCS #12 key files, which this build does not read.
+struct SignOptions {
+  std::string key;
+  std::string p12;
+  std::string certificate;
+  std::string content;
+  std::string output;
+  bool detached = false;
+};
+int Sign(const SignOptions& options);
 
 }  // namespace qvxtool
 

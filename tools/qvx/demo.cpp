@@ -13,6 +13,7 @@
 #include "ocsp.h"
 #include "quorvex/documents.h"
 #include "qvx_host/reference_host.h"
+#include "signed_message.h"
 #include "text.h"
 #include "verify.h"
 
@@ -274,7 +275,7 @@ int Demo(const std::string& dirArgument, bool json) {
   s.module()->GetVersion(&version);
   if (!json) {
     std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list, a signed record\n"
-                "and the user's certification request, made from nothing.\n",
+                "the user's certification request and a text the user signs, made from nothing.\n",
                 version >> 8, version & 0xFF);
     std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
                 kBasis, kCurve);
@@ -346,6 +347,8 @@ int Demo(const std::string& dirArgument, bool json) {
                               : w.ownKey ? "valid (verified by the key it carries)" : "valid (verified by the CA key)");
     w.kind.describe(s, w.doc, &item);
   }
+  // The user signs a short text with the user key, written as a PKCS #8 file and read back.
+  if (!DemoSignedMessage(s, host, dir.string(), *user.key, userCert.get(), root)) status = 1;
   // A status request for the user certificate and the CA's signed answer, checked with the CA key.
   Bytes caDer, userDer, statusRequest, statusResponse;
   std::string statusError;

@@ -86,6 +86,9 @@ uint32_t DescribePrivateKey(Session& session, qvx::IUnknown* document, Node* out
 // extensions.
 uint32_t DescribeDvcsRequest(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeDvcsResponse(Session& session, qvx::IUnknown* document, Node* out);
+// A signed message (the document is its file's ContentInfo): content, signers with their
+// attributes by name, the certificates it carries.
+uint32_t DescribeSignedMessage(Session& session, qvx::IUnknown* document, Node* out);
 
 // Time-stamp requests (imprint, policy, nonce, certReq, extensions, request signature),
 // responses (status, failure information, the token) and tokens (their signer and token

@@ -3,6 +3,7 @@
 
 #include "enveloped_tool.h"
 #include "inspect.h"
+#include "signed_message.h"
 
 using namespace qvx;
 
@@ -38,6 +39,8 @@ const DocumentKind kKinds[] = {
     DocumentKind{"time-stamp token", KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, DescribeTimeStampToken,
                  [](IUnknown* d, Blob* out) { return static_cast<IContentInfoDocument*>(d)->GetEncoded(out); },
                  SetTokenEncoded, VerifyTokenDocument},
+    // After the time-stamp token: any other ContentInfo of signed data.
+    SignedMessageKind(),
     EnvelopedMessageKind(),
     ProtectedKeyKind(),
 };

@@ -20,6 +20,14 @@ const char kUsage[] =
     "                                      authority's certificate (TSA, or the one the token carries) and,\n"
     "                                      given the stamped octets (or a signed file whose signature it\n"
     "                                      stamps), its imprint\n"
+    "  qvx verify MESSAGE [--content FILE] [--cert CERT]\n"
+    "                                      check every signer of a signed message with its certificate (CERT,\n"
+    "                                      or one the message carries) over the attached content or FILE;\n"
+    "                                      exit 1 when a signature does not verify, 3 when one is not checked\n"
+    "  qvx sign --key KEY --cert CERT [--detached] FILE -o OUT\n"
+    "                                      sign FILE with a PKCS #8 key and its certificate: a signed message\n"
+    "                                      with signingTime and signingCertificateV2, the content attached\n"
+    "                                      unless --detached\n"
     "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
     "  qvx ocsp-request --issuer CA --cert CERT -o REQ [--json]\n"
     "                                      write an unsigned RFC 6960 status request for CERT (with a nonce);\n"
@@ -54,6 +62,7 @@ int main(int argc, char** argv) {
   std::string issuer, content;
   std::string certificate, output;
   std::string key, p12;
+  bool detached = false;
   qvxtool::CryptoOptions crypto;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +88,8 @@ int main(int argc, char** argv) {
       crypto.key.passwordFile = args[++i];
     } else if (args[i] == "--sender-cert" && i + 1 < args.size()) {
       crypto.senderCertificate = args[++i];
+    } else if (args[i] == "--detached") {
+      detached = true;
     } else if (args[i] == "--help" || args[i] == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -93,7 +104,13 @@ int main(int argc, char** argv) {
   }
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
   if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
+  if (command == "verify" && rest.size() == 1 && issuer.empty() && qvxtool::IsSignedMessageFile(rest[0])) {
+    return qvxtool::VerifySignedMessage(rest[0], content, certificate);
+  }
   if (command == "verify" && rest.size() == 1) return qvxtool::VerifyTimeStamp(rest[0], issuer, content);
+  if (command == "sign" && rest.size() == 1 && (key.empty() != p12.empty()) && !certificate.empty() && !output.empty()) {
+    return qvxtool::Sign({key, p12, certificate, rest[0], output, detached});
+  }
   crypto.key.keyFile = key;
   crypto.key.p12File = p12;
   crypto.certificate = certificate;
