@@ -1364,6 +1364,87 @@ void ReadTstInfo(ITSTInfo* t, int depth) {
   ReadStatusExtensions(t, depth);
 }
 
+// The shortcuts of the national status documents and their basic response.
+template <class D>
+void ReadNationalStatusShortcuts(D* d, int depth) {
+  Ref<ICertificateReference> reference;
+  ReadOut(d->GetCertificateReference(reference.out()), reference, depth);
+  int32_t has = -1;
+  uint32_t rc = d->HasTimeExtension(&has);
+  Time t;
+  uint32_t got = d->GetTimeExtension(&t);
+  if (rc == E_OK && has == 0) QVX_FUZZ_CHECK(got == E_NOT_FOUND, "a time read without a time extension");
+}
+
+// A status document's verification and signing through the fake host fail, and a refused
+// signing leaves the document as it was.
+template <class D>
+void CheckStatusSigning(D* d) {
+  std::unique_ptr<uint8_t[]> record = Exact<uint8_t>(PUBLIC_RECORD_SIZE);
+  memset(record.get(), 0x11, PUBLIC_RECORD_SIZE);
+  QVX_FUZZ_CHECK(d->Verify(record.get(), 0, FakeKey()) != E_OK, "a verification that the host refused succeeded");
+  Bytes before = BlobBytes([&](Blob* b) { return d->GetEncoded(b); });
+  if (before.empty()) return;
+  QVX_FUZZ_CHECK(d->Sign(record.get(), 1, FakeKey()) != E_OK, "a signing that the host refused succeeded");
+  QVX_FUZZ_CHECK(BlobBytes([&](Blob* b) { return d->GetEncoded(b); }) == before, "a refused signing changed the document");
+}
+
+void ReadStatusRequestDocument(IStatusRequestDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(DIGEST_SIZE);
+  d->GetIssuerNameHash(hash.get());
+  d->GetIssuerKeyHash(hash.get());
+  std::unique_ptr<uint8_t[]> serial = Exact<uint8_t>(SERIAL_NUMBER_SIZE);
+  d->GetSerialNumber(serial.get());
+  ReadDocumentExtensions(d, depth);
+  ReadNationalStatusShortcuts(d, depth);
+  CheckStatusSigning(d);
+}
+
+// The certificate and revocation of a basic response or the document that holds one.
+template <class D>
+void ReadStatusComponents(D* d, int depth) {
+  int32_t status = 0, has = -1;
+  d->GetCertStatus(&status);
+  Ref<ICertificateDocument> certificate;
+  uint32_t hasRc = d->HasCertificate(&has);
+  uint32_t rc = d->GetCertificate(certificate.out());
+  if (hasRc == E_OK && has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND, "a certificate read where there is none");
+  ReadOut(rc, certificate, depth);
+  Time t;
+  int32_t reason = 0;
+  hasRc = d->HasRevocation(&has);
+  rc = d->GetRevocation(&t, &reason);
+  if (hasRc == E_OK && has == 0) QVX_FUZZ_CHECK(rc == E_NOT_FOUND, "a revocation read where there is none");
+}
+
+void ReadBasicStatusResponse(IBasicStatusResponse* r, int depth) {
+  ReadStatusComponents(r, depth);
+  ReadDocumentExtensions(r, depth);
+  ReadNationalStatusShortcuts(r, depth);
+  uint32_t n = 0;
+  if (r->EncodeTbs(nullptr, &n) == E_OK) {
+    std::unique_ptr<uint8_t[]> tbs = Exact<uint8_t>(n);
+    QVX_FUZZ_CHECK_RC(r->EncodeTbs(tbs.get(), &n), "EncodeTbs after measuring");
+  }
+  Ref<IAlgorithmIdentifier> algorithm;
+  ReadOut(r->GetSignatureAlgorithm(algorithm.out()), algorithm, depth);
+  uint32_t bits = 0;
+  if (r->GetSignature(nullptr, &bits) == E_OK) {
+    std::unique_ptr<uint8_t[]> signature = Exact<uint8_t>((bits + 7) / 8);
+    QVX_FUZZ_CHECK_RC(r->GetSignature(signature.get(), &bits), "GetSignature after measuring");
+  }
+}
+
+void ReadStatusResponseDocument(IStatusResponseDocument* d, int depth) {
+  BlobOut([&](Blob* b) { return d->GetEncoded(b); });
+  int32_t status = 0;
+  QVX_FUZZ_CHECK_RC(d->GetResponseStatus(&status), "GetResponseStatus");
+  ReadStatusComponents(d, depth);
+  ReadNationalStatusShortcuts(d, depth);
+  CheckStatusSigning(d);
+}
+
 void ReadTimeStampRequestDocument(ITimeStampRequestDocument* d, int depth) {
   BlobOut([&](Blob* b) { return d->GetEncoded(b); });
   std::unique_ptr<uint8_t[]> hash = Exact<uint8_t>(DIGEST_SIZE);
@@ -1792,6 +1873,9 @@ const TypedReader kTypedReaders[] = {
     {IID_SINGLE_REQUEST, Through<ReadSingleRequest>},
     {IID_OCSP_REQUEST, Through<ReadOcspRequest>},
     {IID_OCSP_RESPONSE, Through<ReadOcspResponse>},
+    {IID_STATUS_REQUEST_DOCUMENT, Through<ReadStatusRequestDocument>},
+    {IID_BASIC_STATUS_RESPONSE, Through<ReadBasicStatusResponse>},
+    {IID_STATUS_RESPONSE_DOCUMENT, Through<ReadStatusResponseDocument>},
     // Time-stamping.
     {IID_TIME_STAMP_REQ, Through<ReadTimeStampReq>},
     {IID_TIME_STAMP_RESP, Through<ReadTimeStampResp>},

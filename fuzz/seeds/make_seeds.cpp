@@ -76,6 +76,7 @@ const TargetSeeds kTargets[] = {
     {"certification_request", "30", "30", 16384, "requests"},
     {"dvcs", "30 A0", "30 0A 02", 16384, "dvcs"},
     {"ocsp", "30", "30 0A", 16384, "ocsp"},
+    {"national_status", "30", "30 0A", 65536, "ocsp national_status"},
     {"time_stamp", "30", "02 30", 65536, "tsp"},
     {"token_info", "30", "02", 4096, "tsp"},
     {"signed_values", "30", "30", 4096, "tsp"},
@@ -652,6 +653,53 @@ std::vector<Bytes> OcspMadeHere(const Bytes* certificate) {
 // seeds have no host), a rejection, a granted response around the first real token the cms
 // files carry, the signed certificate and time references, and token information of another
 // authority (accuracy, ordering, nonce, a directory name, a fraction of a second).
+// National status messages: requests made through the document (hashes, serial, the shortcut
+// extensions, marked unsigned), and responses around basic responses written here, since the
+// library signs only through a host: status alone, a revocation, a certificate, extensions.
+std::vector<Bytes> NationalStatusMadeHere(const Bytes* certificate) {
+  using qvx_support::Cat;
+  using qvx_support::Tlv;
+  std::vector<Bytes> out;
+  auto keep = [&out](uint32_t rc, Blob* blob) {
+    if (rc != E_OK) return;
+    out.push_back(Bytes(blob->data, blob->data + blob->length));
+    std::free(blob->data);
+  };
+  Ref<IStatusRequestDocument> request = Made<IStatusRequestDocument>(KEY_STATUS_REQUEST_DOCUMENT, IID_STATUS_REQUEST_DOCUMENT);
+  Ref<ICertificateReference> reference = Made<ICertificateReference>(KEY_CERTIFICATE_REFERENCE, IID_CERTIFICATE_REFERENCE);
+  if (!request || !reference) return out;
+  uint8_t octets[32];
+  for (uint32_t i = 0; i < sizeof octets; ++i) octets[i] = static_cast<uint8_t>(0x2B * i + 3);
+  request->SetIssuerNameHash(octets);
+  request->SetIssuerKeyHash(octets);
+  request->SetSerialNumber(octets);
+  Blob blob = {0, nullptr};
+  keep(request->GetEncoded(&blob), &blob);
+  const Time time = {2025, 6, 0, 1, 10, 20, 30, 0};
+  request->SetTimeExtension(&time);
+  reference->SetIssuer(u"CN=Fuzz;C=UA");
+  reference->SetSerialNumber(octets);
+  request->SetCertificateReference(reference.get());
+  request->MarkUnsigned();
+  keep(request->GetEncoded(&blob), &blob);
+
+  const Bytes status = Hex("0A 01 01");
+  const Bytes revocation = Hex("A0 16 30 14 18 0F 32 30 32 35 30 36 30 31 31 30 32 30 33 30 5A 0A 01 01");
+  // The time extension (1.3.6.1.4.1.99999.1.1.3.6) holding the same time.
+  const Bytes extensions = Hex(
+      "A1 25 30 23 30 21 06 0C 2B 06 01 04 01 86 8D 1F 01 01 03 06 04 11 18 0F 32 30 32 35 30 36 30 31 31 30 32 30 33 30 5A");
+  const Bytes algorithm = Hex("30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01");
+  const Bytes signature = Cat({Hex("03 43 00 04 40"), Bytes(64, 0x5A)});
+  std::vector<Bytes> tbsForms = {Tlv(0x30, status), Tlv(0x30, Cat({status, revocation, extensions}))};
+  if (certificate != nullptr) tbsForms.push_back(Tlv(0x30, Cat({Hex("0A 01 00"), *certificate, extensions})));
+  for (const Bytes& tbs : tbsForms) {
+    Bytes basic = Tlv(0x30, Cat({tbs, algorithm, signature}));
+    out.push_back(Tlv(0x30, Cat({Hex("0A 01 00"), Tlv(0xA0, Tlv(0x30, Cat({Hex("06 0C 2B 06 01 04 01 86 8D 1F 01 01 07 01"),
+                                                                            Tlv(0x04, basic)})))})));
+  }
+  return out;
+}
+
 std::vector<Bytes> TimeStampsMadeHere(const std::vector<const Bytes*>& cmsFiles) {
   using qvx_support::Cat;
   using qvx_support::Tlv;
@@ -899,6 +947,10 @@ int main(int argc, char** argv) {
   }
   for (const Bytes& made : OcspMadeHere(responder)) {
     files.push_back({"ocsp", made});
+    Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
+  }
+  for (const Bytes& made : NationalStatusMadeHere(responder)) {
+    files.push_back({"national_status", made});
     Walk(made.data(), static_cast<uint32_t>(made.size()), 0, &found);
   }
   std::vector<const Bytes*> cmsFiles;
