@@ -30,6 +30,7 @@
 #include "der.h"
 #include "encrypt_bench.h"
 #include "quorvex/quorvex.h"
+#include "signed_messages.h"
 
 using namespace qvx;
 using qvx_bench::Bytes;
@@ -627,6 +628,8 @@ void RegisterEncryption() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The streaming rows measure their process's peak memory in a process of their own.
+  if (argc == 3 && std::strcmp(argv[1], qvx_bench::kStreamChildFlag) == 0) return qvx_bench::StreamChild(argv[2]);
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--qvx_smoke") == 0) {
@@ -651,6 +654,7 @@ int main(int argc, char** argv) {
   RegisterCertificates(certificates);
   RegisterGrowth(&certificates.front().second);
   RegisterRevocationLists();
+  qvx_bench::RegisterSignedMessages(gModule, SharedDir(), gSmoke, &gFailures);
   RegisterEncryption();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

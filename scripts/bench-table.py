@@ -62,7 +62,8 @@ def main():
     totals = {}
     for operation, case in order:
         sides = rows[(operation, case)]
-        q, o = sides.get("qvx", {}), sides.get("openssl", {})
+        # Streaming rows compare the library with the reference host alone ("host").
+        q, o = sides.get("qvx", {}), sides.get("openssl", sides.get("host", {}))
         if "error" in q or "error" in o or not q or not o:
             reason = q.get("error") or o.get("error") or "missing"
             lines.append((operation, case, "-", "-", "-", "-", "-", "-", reason))
@@ -103,6 +104,12 @@ NOTES = [
              "search passes over (first 1, middle N/2+1, last and absent N). crl.encode: OpenSSL's list is marked "
              "modified (i2d_re_X509_CRL_tbs) so that i2d encodes every field, as the library does, instead of copying "
              "the octets kept from the decode."),
+    ("stream.", "stream.sign, stream.verify: a content fed in 1 MiB pieces through the signing and verifying streams; "
+                "the OpenSSL column is the reference host's GOST 34.311-95 digest alone over the same pieces, timed "
+                "piece by piece in the same run (target: ratio at most 1.05, 0.95x the digest's throughput). They "
+                "run in a process of their own: peak is that process's peak resident memory (target: under 64 MiB)."),
+    ("cms.decode", "cms.decode: a real signed-data file read as a host reads it (ContentInfo, then the signed message "
+                   "out of it) beside d2i_CMS_ContentInfo on the same octets."),
 ]
 
 
