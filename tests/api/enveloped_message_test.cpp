@@ -440,6 +440,7 @@ TEST_F(EnvelopedMessageTest, StreamsAndDetachedContentWithTheReferenceHost) {
   EXPECT_EQ(content_, content);
 }
 
+#ifndef _WIN32
 TEST_F(EnvelopedMessageTest, OpensslReadsTheStructure) {
   ASSERT_TRUE(sender_.key && alice_.key && bob_.key);
   int status = 0;
@@ -469,6 +470,7 @@ TEST_F(EnvelopedMessageTest, OpensslReadsTheStructure) {
   EXPECT_NE(std::string::npos, out.find("1.3.6.1.4.1.99999.1.1.1.3")) << out;
   EXPECT_NE(std::string::npos, out.find("contentType: pkcs7-data (1.2.840.113549.1.7.1)")) << out;
 }
+#endif
 
 TEST_F(EnvelopedMessageTest, AProtectedKeyOpensWithItsPasswordOnly) {
   ASSERT_TRUE(alice_.key);

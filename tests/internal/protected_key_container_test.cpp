@@ -151,10 +151,15 @@ TEST_F(KeyContainer, PasswordsAreCheckedBeforeAnythingHappens) {
     EXPECT_EQ(c.code == E_OK ? calls + 1 : calls, host_.passwordDecryptCalls);
     EXPECT_EQ(c.code == E_OK, static_cast<bool>(out));
   }
-  // The text reaches the host in UTF-16 from the system code page (1251 here).
+  // The text reaches the host in UTF-16 from the system code page (off Windows the library's
+  // platform layer takes code page 1251).
   Ref<IProtectedKeyContainer> container = NewContainer();
+#ifndef _WIN32
   ASSERT_EQ(E_OK, container->Protect(key_.get(), "\xCF\xE0\xF0\xEE\xEB\xFC"));
   EXPECT_EQ(u"Пароль", host_.password);
+#endif
+  ASSERT_EQ(E_OK, container->Protect(key_.get(), "Secret 1"));
+  EXPECT_EQ(u"Secret 1", host_.password);
   ansi::SetModuleInitialized(false);
   EXPECT_EQ(E_NOT_INITIALIZED, container->Protect(key_.get(), "x"));
   ansi::SetModuleInitialized(true);
