@@ -987,6 +987,27 @@ class Ocsp(unittest.TestCase):
             self.assertIn("carries no signature", r.stdout)
 
 
+class NationalStatus(unittest.TestCase):
+    """The national status request and response: recognised and written back as read."""
+
+    def test_roundtrip_names_both_and_is_byte_identical(self):
+        h = bytes.fromhex
+        cert_id = der_tlv(0x30, h("300C060A2A862402010101010201") + der_tlv(0x04, bytes(range(32))) +
+                          der_tlv(0x04, bytes(range(1, 33))) + der_tlv(0x02, bytes([1] * 20)))
+        unsigned = der_tlv(0x30, h("300E060C2B06010401868D1F01010104") + h("0303000400"))
+        request = der_tlv(0x30, der_tlv(0x30, der_tlv(0x30, der_tlv(0x30, cert_id))) + der_tlv(0xA0, unsigned))
+        revocation = h("A016301418 0F 32303235303630313130323033305A 0A0101".replace(" ", ""))
+        basic = der_tlv(0x30, der_tlv(0x30, h("0A0101") + revocation) + h("300D060B2A8624020101010103010" + "1") +
+                        h("0343000440") + bytes([0x5A] * 64))
+        response = der_tlv(0x30, h("0A0100") + der_tlv(0xA0, der_tlv(0x30, h("060C2B06010401868D1F01010701") +
+                                                                     der_tlv(0x04, basic))))
+        paths = [work_file("national-status-request.der", request), work_file("national-status-response.der", response)]
+        r = qvx("roundtrip", *paths)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("national status request, %d octets, byte-identical" % len(request), r.stdout)
+        self.assertIn("national status response, %d octets, byte-identical" % len(response), r.stdout)
+
+
 def cades_token():
     """The signature time-stamp of the real CAdES-T file: its signer's unsigned timeStampToken."""
     (_, _, info), = der_children(read(os.path.join(SHARED, "fixtures", "real", "cms", "cades-1.der")))
@@ -1012,7 +1033,8 @@ class TimeStamp(unittest.TestCase):
         cls.request = os.path.join(cls.demo, "timestamp-request.der")
         cls.response = os.path.join(cls.demo, "timestamp-response.der")
         cls.token = os.path.join(cls.demo, "timestamp-token.der")
-        cls.stamped = os.path.join(cls.demo, "user-signature.bin")
+        cls.stamped = os.path.join(cls.demo, "message-signature.bin")
+        cls.message = os.path.join(cls.demo, "message.der")
         cls.ca = os.path.join(cls.demo, "ca.der")
 
     def test_the_demo_request_and_response_by_their_fields_and_by_openssl(self):
@@ -1059,6 +1081,11 @@ class TimeStamp(unittest.TestCase):
             self.assertIn("imprint     matches " + self.stamped, r.stdout)
         r = qvx("verify", self.token, "--issuer", self.ca)
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        # The demo stamps its signed message's signature, as CAdES-T does: the message itself
+        # is the content whose signer's signature value the imprint matches.
+        r = qvx("verify", self.token, "--issuer", self.ca, "--content", self.message)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertIn("imprint     matches the signature value of " + self.message + "'s signer", r.stdout)
         other = work_file("tsp-other-content.bin", read(self.stamped) + b"\x00")
         r = qvx("verify", self.token, "--issuer", self.ca, "--content", other)
         self.assertEqual(1, r.returncode)

@@ -371,18 +371,26 @@ int Demo(const std::string& dirArgument, bool json) {
   if (answer == E_OK) answer = CheckStatusSignature(host, statusResponse, *caKey.key);
   answered.Add("signature", "Signature", answer == E_OK ? "valid (verified by the CA key)" : "INVALID: " + ResultText(answer));
   if (answer != E_OK) status = 1;
-  // A time-stamp over the user certificate's signature value (the demo makes no signed message):
-  // the user asks, the CA answers as the authority, the user checks the token.
+  // A time-stamp over the signature value of the signed message's signer, as CAdES-T stamps it
+  // (over the user certificate's signature value when there is no message): the user asks, the
+  // CA answers as the authority, the user checks the token.
   {
     IssuerKey userKey;
-    Ref<ICertificate> userView;
-    uint32_t bits = 0;
     DemoStamp stamp = {};
     rc = ReadIssuerKey(userCert.get(), &userKey, &step);
-    if (rc == E_OK) rc = userCert->QueryInterface(IID_CERTIFICATE, userView.out_void());
-    if (rc == E_OK) rc = userView->GetSignature(nullptr, &bits);
-    stamp.stamped.assign((bits + 7) / 8, 0);
-    if (rc == E_OK) rc = userView->GetSignature(stamp.stamped.data(), &bits);
+    if (rc == E_OK && SignatureOfSignedFile(s, (dir / "message.der").string(), &stamp.stamped)) {
+      stamp.stampedFile = "message-signature.bin";
+      stamp.stampedWhat = "the signature value of message.der's signer";
+    } else if (rc == E_OK) {
+      Ref<ICertificate> userView;
+      uint32_t bits = 0;
+      rc = userCert->QueryInterface(IID_CERTIFICATE, userView.out_void());
+      if (rc == E_OK) rc = userView->GetSignature(nullptr, &bits);
+      stamp.stamped.assign((bits + 7) / 8, 0);
+      if (rc == E_OK) rc = userView->GetSignature(stamp.stamped.data(), &bits);
+      stamp.stampedFile = "user-signature.bin";
+      stamp.stampedWhat = "the user certificate's signature value";
+    }
     uint8_t caSerial[SERIAL_NUMBER_SIZE] = {}, userSerial[SERIAL_NUMBER_SIZE] = {}, tokenSerial[SERIAL_NUMBER_SIZE] = {};
     caSerial[SERIAL_NUMBER_SIZE - 2] = userSerial[SERIAL_NUMBER_SIZE - 2] = 0x51;
     caSerial[SERIAL_NUMBER_SIZE - 1] = 1;
@@ -390,8 +398,6 @@ int Demo(const std::string& dirArgument, bool json) {
     tokenSerial[SERIAL_NUMBER_SIZE - 2] = 0x54;
     tokenSerial[SERIAL_NUMBER_SIZE - 1] = 1;
     stamp.dir = dir.string();
-    stamp.stampedFile = "user-signature.bin";
-    stamp.stampedWhat = "the user certificate's signature value";
     stamp.requesterPublicRecord = user.publicRecord;
     stamp.requesterKey = user.key.get();
     stamp.requesterVerifier = userKey.key.get();

@@ -86,6 +86,10 @@ uint32_t DescribePrivateKey(Session& session, qvx::IUnknown* document, Node* out
 // extensions.
 uint32_t DescribeDvcsRequest(Session& session, qvx::IUnknown* document, Node* out);
 uint32_t DescribeDvcsResponse(Session& session, qvx::IUnknown* document, Node* out);
+// Certificate-status requests (the certificate identifier and the shortcut extensions) and
+// responses (statuses, the certificate, the revocation, the shortcut extensions).
+uint32_t DescribeNationalStatusRequest(Session& session, qvx::IUnknown* document, Node* out);
+uint32_t DescribeNationalStatusResponse(Session& session, qvx::IUnknown* document, Node* out);
 // A signed message (the document is its file's ContentInfo): content, signers with their
 // attributes by name, the certificates it carries.
 uint32_t DescribeSignedMessage(Session& session, qvx::IUnknown* document, Node* out);

@@ -574,6 +574,24 @@ int VerifyTimeStamp(const std::string& path, const std::string& issuerPath, cons
 
 // The demo's time-stamp.
 
+bool SignatureOfSignedFile(Session& s, const std::string& path, Bytes* out) {
+  Input input;
+  std::string error;
+  Ref<ISignedMessage> message;
+  if (!ReadInput(path, &input, &error) || MessageOfToken(s, input.der, &message) != E_OK) return false;
+  int32_t units = 0;
+  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+  if (message->GetSignerId(0, nullptr, &units, serial) != E_OK) return false;
+  std::vector<char16_t> issuer(static_cast<size_t>(units) + 1, 0);
+  uint32_t length = 0;
+  if (message->GetSignerId(0, issuer.data(), &units, serial) != E_OK ||
+      message->GetSignerSignature(issuer.data(), serial, nullptr, &length) != E_OK) {
+    return false;
+  }
+  out->assign(length, 0);
+  return message->GetSignerSignature(issuer.data(), serial, out->data(), &length) == E_OK;
+}
+
 uint32_t DemoTimeStamp(Session& s, const qvx_host::Host& host, const DemoStamp& stamp, Node& root, std::string* failed) {
   auto fail = [&](uint32_t rc, const std::string& what) {
     *failed = what;
