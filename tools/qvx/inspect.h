@@ -131,6 +131,9 @@ struct DemoStamp {
 };
 uint32_t DemoTimeStamp(Session& session, const qvx_host::Host& host, const DemoStamp& stamp, Node& root,
                        std::string* failed);
+// The signature value of the first signer of a signed-data file (a ContentInfo); false when
+// the file holds none.
+bool SignatureOfSignedFile(Session& session, const std::string& path, Bytes* out);
 
 // The curve and substitution box of DSTU 4145 parameters, as fields of key.
 void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);
