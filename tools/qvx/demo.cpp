@@ -352,8 +352,11 @@ int Demo(const std::string& dirArgument, bool json) {
   // A status request for the user certificate and the CA's signed answer, checked with the CA key.
   Bytes caDer, userDer, statusRequest, statusResponse;
   std::string statusError;
-  Node& asked = root.AddGroup("statusRequest", (dir / "status-request.der").string());
-  Node& answered = root.AddGroup("statusResponse", (dir / "status-response.der").string());
+  // Both referred to once both are in place: a group added to root may move the others.
+  root.AddGroup("statusRequest", (dir / "status-request.der").string());
+  root.AddGroup("statusResponse", (dir / "status-response.der").string());
+  Node& asked = root.children[root.children.size() - 2];
+  Node& answered = root.children.back();
   asked.Add("file", "File", (dir / "status-request.der").string());
   asked.Add("kind", "Kind", "OCSP request (unsigned)");
   answered.Add("file", "File", (dir / "status-response.der").string());
