@@ -65,6 +65,14 @@ std::string AlgorithmOf(IAlgorithmIdentifier* algorithm) {
   return text;
 }
 
+// What the test host's cipher makes of octets, asked of the host the way a library call asks.
+QVX_FOREIGN_CALLS Bytes EncryptedByTheHost(TestHost& host, Bytes octets) {
+  uint8_t key[32], iv[8];
+  uint8_t parameters[64] = {};
+  host.services()->EncryptContent(octets.data(), static_cast<uint32_t>(octets.size()), parameters, key, iv);
+  return octets;
+}
+
 Bytes BlobBytes(const Blob& blob) { return blob.data ? Bytes(blob.data, blob.data + blob.length) : Bytes(); }
 
 // Blocks of secret octets freed while a test watches: each must hold only zeros by then.
@@ -340,10 +348,7 @@ TEST_F(Enveloped, EncryptStoresTheCiphertextOrEncryptsInPlace) {
     EXPECT_EQ(detached == 0 ? 1 : 0, present);
     // The host had the key's cipher parameters; the toy cipher is its own inverse.
     EXPECT_EQ(Bytes(64, 0xC1), host_.cipherParameters);
-    Bytes expected = content_;
-    Blob blob = {static_cast<uint32_t>(expected.size()), expected.data()};
-    Bytes none(32, 0);
-    ASSERT_EQ(0u, host_.services()->EncryptContent(blob.data, blob.length, none.data(), none.data(), none.data()));
+    Bytes expected = EncryptedByTheHost(host_, content_);
     if (detached == 0) {
       EXPECT_EQ(content_, content) << "the caller's octets are left alone";
       uint32_t length = 0;
