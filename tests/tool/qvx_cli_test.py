@@ -1367,7 +1367,7 @@ class SignedMessage(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
         self.assertIn("(read in pieces)", r.stdout)
 
-    def test_sign_refuses_a_certificate_of_another_key_and_pkcs12_for_now(self):
+    def test_sign_refuses_a_certificate_of_another_key_and_a_key_that_is_none(self):
         out = os.path.join(WORK, "refused.der")
         r = qvx("sign", "--key", self.key, "--cert", os.path.join(self.demo, "ca.der"), self.text, "-o", out)
         self.assertEqual(1, r.returncode)
@@ -1376,10 +1376,19 @@ class SignedMessage(unittest.TestCase):
         r = qvx("sign", "--key", os.path.join(CERTS, "diia-ca.der"), "--cert", self.user, self.text, "-o", out)
         self.assertEqual(1, r.returncode)
         self.assertIn("not a PKCS #8 private key", r.stderr)
-        r = qvx("sign", "--p12", os.path.join(SHARED, "fixtures", "real", "keys", "test-diia.p12"), "--cert", self.user,
-                self.text, "-o", out)
-        self.assertEqual(2, r.returncode)
         self.assertEqual(2, qvx("sign", "--cert", self.user, self.text, "-o", out).returncode, "no key")
+
+    def test_sign_with_the_real_pkcs12_key(self):
+        p12 = os.path.join(SHARED, "fixtures", "real", "keys", "test-diia.p12")
+        cert = os.path.join(CERTS, "diia-test-sign.der")
+        out = os.path.join(WORK, "signed-p12.der")
+        for password, status in (("testpassword", 0), ("not the password", 1)):
+            r = subprocess.run([QVX, "sign", "--p12", p12, "--cert", cert, self.text, "-o", out], capture_output=True,
+                               text=True, timeout=120, stdin=subprocess.DEVNULL, env=dict(os.environ, QVX_PASSWORD=password))
+            self.assertEqual(status, r.returncode, r.stdout + r.stderr)
+        r = qvx("verify", out)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertEqual(inspect_json(self, cert)["serialNumber"], inspect_json(self, out)["signers"][0]["serialNumber"])
 
     def test_the_demo_signs_a_text_with_the_user_key(self):
         self.assertRegex(self.demo_stdout, r"message\.der\n  File .*\n  Kind +signed message\n  Octets +\d+\n"

@@ -28,8 +28,8 @@ bool IsSignedMessageFile(const std::string& path);
 // the signer, else one the message carries), over content (streamed) or the attached content.
 // 0: all valid; 1: a signature does not verify; 3: none invalid, one could not be checked.
 int VerifySignedMessage(const std::string& path, const std::string& content, const std::string& certificate);
-// qvx sign: a signed message over content written to output, signed with a PKCS #8 key (key)
-// and named by its certificate. p12 is for PKCS #12 key files, which this build does not read.
+// qvx sign: a signed message over content written to output, signed with a PKCS #8 key (key) or
+// the certificate's key in a PKCS #12 file (p12), and named by its certificate.
 struct SignOptions {
   std::string key;
   std::string p12;
