@@ -1296,6 +1296,8 @@ class SignedMessage(unittest.TestCase):
                 r = self.verify(bare, "--cert", os.path.join(CERTS, certificate), *args)
                 self.assertEqual(0, r.returncode, r.stdout + r.stderr)
                 self.assertIn("(given with --cert)", r.stdout)
+                # --issuer names it as for the other documents.
+                self.assertEqual(0, self.verify(bare, "--issuer", os.path.join(CERTS, certificate), *args).returncode)
 
     def test_a_changed_octet_does_not_verify(self):
         fox = read(os.path.join(CMS, "test-fox.txt"))

@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
   }
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);
   if (command == "roundtrip" && !rest.empty()) return qvxtool::Roundtrip(rest);
-  if (command == "verify" && rest.size() == 1 && issuer.empty() && qvxtool::IsSignedMessageFile(rest[0])) {
-    return qvxtool::VerifySignedMessage(rest[0], content, certificate);
+  // A signed message's signer certificate is --cert; --issuer, as other documents name theirs, too.
+  if (command == "verify" && rest.size() == 1 && qvxtool::IsSignedMessageFile(rest[0])) {
+    return qvxtool::VerifySignedMessage(rest[0], content, certificate.empty() ? issuer : certificate);
   }
   if (command == "verify" && rest.size() == 1) return qvxtool::VerifyTimeStamp(rest[0], issuer, content);
   if (command == "sign" && rest.size() == 1 && (key.empty() != p12.empty()) && !certificate.empty() && !output.empty()) {
