@@ -1006,6 +1006,10 @@ class NationalStatus(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stdout + r.stderr)
         self.assertIn("national status request, %d octets, byte-identical" % len(request), r.stdout)
         self.assertIn("national status response, %d octets, byte-identical" % len(response), r.stdout)
+        # Its own response type: inspected as a national status response, not as a plain OCSP one.
+        r = qvx("inspect", paths[1])
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        self.assertRegex(r.stdout, r"Kind\s+national status response")
 
 
 def cades_token():

@@ -445,7 +445,18 @@ int StatusMessageKind(const Bytes& der) {
   der::Tlv outer;
   std::vector<der::Tlv> top;
   if (!der::Read(der.data(), der.size(), &outer) || outer.tag != 0x30 || !ChildrenOf(outer, &top) || top.empty()) return -1;
-  if (top[0].tag == 0x0A) return 1;
+  if (top[0].tag == 0x0A) {
+    // A response of the national profile (its own basic response type) is a document kind of its own.
+    static const uint8_t kNationalResponseType[] = {0x06, 0x0C, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x86,
+                                                    0x8D, 0x1F, 0x01, 0x01, 0x07, 0x01};
+    std::vector<der::Tlv> bytes, typed;
+    if (top.size() > 1 && ChildrenOf(top[1], &bytes) && !bytes.empty() && ChildrenOf(bytes[0], &typed) &&
+        !typed.empty() && typed[0].size() == sizeof kNationalResponseType &&
+        std::memcmp(typed[0].start, kNationalResponseType, sizeof kNationalResponseType) == 0) {
+      return -1;
+    }
+    return 1;
+  }
   std::vector<der::Tlv> fields;
   if (top[0].tag != 0x30 || !ChildrenOf(top[0], &fields) || fields.empty()) return -1;
   // tbsRequest: an optional version [0] and requestor [1], then the SEQUENCE OF Request.
