@@ -22,6 +22,8 @@ int InspectStatusMessages(const std::vector<std::string>& files, bool json);
 int VerifyStatusMessage(const std::string& response, const std::string& responder);
 // Whether every file is an online status request or response.
 bool AreStatusMessages(const std::vector<std::string>& files);
+// Whether the file is an OCSP response that qvx reads itself.
+bool IsStatusResponseFile(const std::string& path);
 // Whether the file is a signed message (other than a time-stamp token).
 bool IsSignedMessageFile(const std::string& path);
 // qvx verify of a signed message: each signer with its certificate (certificate when it names

@@ -99,7 +99,9 @@ int main(int argc, char** argv) {
   }
   // Online status messages are read by qvx itself from their DER.
   if (command == "inspect" && qvxtool::AreStatusMessages(rest)) return qvxtool::InspectStatusMessages(rest, json);
-  if (command == "verify" && rest.size() == 1 && qvxtool::AreStatusMessages(rest)) {
+  // A response's signature is read by qvx itself; a request's (the national profile signs them)
+  // goes through its document below.
+  if (command == "verify" && rest.size() == 1 && qvxtool::IsStatusResponseFile(rest[0])) {
     return qvxtool::VerifyStatusMessage(rest[0], issuer);
   }
   if (command == "inspect" && !rest.empty()) return qvxtool::Inspect(rest, json);

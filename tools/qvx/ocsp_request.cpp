@@ -480,6 +480,12 @@ bool AreStatusMessages(const std::vector<std::string>& files) {
   return !files.empty();
 }
 
+bool IsStatusResponseFile(const std::string& path) {
+  Input input;
+  std::string error;
+  return ReadInput(path, &input, &error) && StatusMessageKind(input.der) == 1;
+}
+
 int InspectStatusMessages(const std::vector<std::string>& files, bool json) {
   int status = 0;
   Node root;
