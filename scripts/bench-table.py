@@ -78,7 +78,9 @@ def main():
             t = totals.setdefault(operation, [0.0, 0.0, 0.0, 0.0, 0])
             t[0] += q["us"]; t[1] += o["us"]; t[2] += q["allocs"]; t[3] += o["allocs"]; t[4] += 1
     for operation, (qt, ot, qa, oa, n) in totals.items():
-        lines.append((operation, "all %d certificates" % n, time_text(qt), time_text(ot), "%.2f" % (qt / ot),
+        if n < 2:
+            continue
+        lines.append((operation, "all %d %s" % (n, "certificates" if operation.startswith("cert.") else "files"), time_text(qt), time_text(ot), "%.2f" % (qt / ot),
                       number(qa / n) + " avg", number(oa / n) + " avg", "", ""))
     # Errors (in the last column) are wide: they do not widen the column.
     widths = [max(len(str(r[i])) for r in [header] + [l for l in lines if l[2] != "-" or i < 8]) for i in range(len(header))]
