@@ -274,8 +274,9 @@ int Demo(const std::string& dirArgument, bool json) {
   uint32_t version = 0;
   s.module()->GetVersion(&version);
   if (!json) {
-    std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list, a signed record\n"
-                "the user's certification request and a text the user signs, made from nothing.\n",
+    std::printf("Quorvex %u.%u demo: a CA, a user certificate, a revocation list, a signed record, the user's\n"
+                "request, key and signed text, a status answer, a time stamp and an encrypted message,\n"
+                "made from nothing.\n",
                 version >> 8, version & 0xFF);
     std::printf("Digests (GOST 34.311-95) and signatures (DSTU 4145-2002, curve %d.%d, m = 257) come from\n",
                 kBasis, kCurve);
