@@ -1566,6 +1566,101 @@ class Enveloped(unittest.TestCase):
         self.assertIn("password", r.stderr)
 
 
+class Validate(unittest.TestCase):
+    """qvx validate of the real signed files with the central root as the only anchor."""
+    CMS = os.path.join(SHARED, "fixtures", "real", "cms")
+    FOX = os.path.join(SHARED, "fixtures", "real", "cms", "test-fox.txt")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folders = {}
+        for name, files in {"trust": ["cao-root-2020.der"], "certs": ["diia-ca.der", "diia-tsp.der"],
+                            "no-tsp": ["diia-ca.der"], "other-root": ["czo-root-2012.der"]}.items():
+            folder = os.path.join(WORK, "validate-" + name)
+            os.makedirs(folder, exist_ok=True)
+            for f in files:
+                with open(os.path.join(folder, f), "wb") as out:
+                    out.write(read(os.path.join(CERTS, f)))
+            cls.folders[name] = folder
+
+    def validate(self, cades, trust="trust", certs="certs", *extra):
+        import json
+        args = ["validate", os.path.join(self.CMS, cades), "--trust", self.folders[trust], "--json", *extra]
+        if certs:
+            args += ["--certs", self.folders[certs]]
+        if cades in ("cades-3.der", "cades-4.der"):
+            args += ["--content", self.FOX]
+        r = qvx(*args)
+        self.assertIn(r.returncode, (0, 1, 2), r.stdout + r.stderr)
+        return r.returncode, json.loads(r.stdout)
+
+    def test_each_file_chains_signer_ca_root_and_lacks_only_status(self):
+        for i in range(5):
+            with self.subTest(cades=i):
+                rc, report = self.validate("cades-%d.der" % i)
+                self.assertEqual(2, rc)
+                self.assertEqual("INDETERMINATE", report["verdict"])
+                self.assertIn("status unknown", report["reason"])
+                signer = report["signers"][0]
+                self.assertEqual("valid", signer["signature"])
+                path = signer["path"]
+                self.assertEqual(3, len(path))
+                self.assertIn("ДП ДІЯ (Тестування)", path[0]["subject"])
+                self.assertIn("UA-43395033-1000", path[1]["subject"])
+                self.assertIn("UA-43220851-2020", path[2]["subject"])
+                self.assertIn("checked with the key of", path[0]["signature"])
+                self.assertIn("UA-43220851-2020", path[1]["signature"])
+                self.assertEqual("trust anchor", path[2]["status"])
+                self.assertTrue(path[2]["source"].endswith("cao-root-2020.der"))
+                self.assertEqual("yes", signer["qualified"]["nonRepudiation"])
+                self.assertIn("qualified", signer["qualified"]["qcStatements"])
+
+    def test_time_comes_from_the_token_when_its_authority_is_known(self):
+        rc, report = self.validate("cades-1.der")
+        time = report["signers"][0]["time"]
+        self.assertIn("signature time-stamp", time["source"])
+        self.assertIn("diia-tsp.der", time["source"])
+        self.assertIn("imprint over the signature value", time["source"])
+        # Without the authority's certificate the token proves nothing; the claim is used.
+        rc, report = self.validate("cades-1.der", "trust", "no-tsp")
+        self.assertEqual(2, rc)
+        self.assertIn("not proven", report["signers"][0]["time"]["source"])
+        # A file without a token: the signingTime attribute, reported as a claim.
+        rc, report = self.validate("cades-0.der")
+        self.assertIn("claimed", report["signers"][0]["time"]["source"])
+
+    def test_delta_list_alone_leaves_its_certificates_unknown(self):
+        rc, report = self.validate("cades-0.der", "trust", "certs", "--crl", os.path.join(CRLS, "diia-delta.der"))
+        self.assertEqual(2, rc)
+        path = report["signers"][0]["path"]
+        self.assertIn("delta list", path[0]["status"])
+        self.assertIn("base list is not given", path[0]["status"])
+        # The CA's own status is the root's lists', none given.
+        self.assertIn("no revocation list of", path[1]["status"])
+
+    def test_failures(self):
+        tampered = bytearray(read(os.path.join(CERTS, "diia-ca.der")))
+        tampered[-5] ^= 0x01
+        folder = os.path.join(WORK, "validate-tampered")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "diia-ca.der"), "wb") as out:
+            out.write(bytes(tampered))
+        self.folders["tampered"] = folder
+        cases = [
+            ("wrong anchor", dict(trust="other-root"), 2, "no path to a trust anchor"),
+            ("no intermediate", dict(certs=None), 2, "no path to a trust anchor"),
+            ("tampered intermediate", dict(certs="tampered"), 1, "does not verify"),
+        ]
+        for name, kw, code, reason in cases:
+            with self.subTest(name):
+                rc, report = self.validate("cades-0.der", kw.get("trust", "trust"), kw.get("certs", "certs"))
+                self.assertEqual(code, rc, report)
+                self.assertIn(reason, report["reason"])
+        r = qvx("validate", os.path.join(self.CMS, "cades-3.der"), "--trust", self.folders["trust"])
+        self.assertEqual(2, r.returncode)
+        self.assertIn("INDETERMINATE: the content is detached", r.stdout.splitlines()[0])
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -41,6 +41,10 @@ struct SignOptions {
   bool detached = false;
 };
 int Sign(const SignOptions& options);
+// qvx validate of a signed message: each signer's signature, its path to an anchor in the trust
+// folder at the signing time and status from the lists given. 0 VALID, 1 INVALID, 2 INDETERMINATE.
+int Validate(const std::string& path, const std::string& content, const std::string& trust,
+             const std::string& certs, const std::vector<std::string>& crls, bool json);
 
 }  // namespace qvxtool
 

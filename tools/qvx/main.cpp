@@ -28,6 +28,11 @@ const char kUsage[] =
     "                                      sign FILE with a PKCS #8 key (or CERT's key in a PKCS #12 file) and\n"
     "                                      its certificate CERT: a signed message with signingTime and\n"
     "                                      signingCertificateV2, the content attached unless --detached\n"
+    "  qvx validate MESSAGE [--content FILE] --trust DIR [--certs DIR] [--crl FILE...] [--json]\n"
+    "                                      whether each signer is valid: its signature, a path from its\n"
+    "                                      certificate to an anchor in DIR at the signing time (time-stamp,\n"
+    "                                      signingTime or now), status from the lists given; exit 0 VALID,\n"
+    "                                      1 INVALID, 2 INDETERMINATE\n"
     "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
     "  qvx ocsp-request --issuer CA --cert CERT -o REQ [--json]\n"
     "                                      write an unsigned RFC 6960 status request for CERT (with a nonce);\n"
@@ -65,6 +70,8 @@ int main(int argc, char** argv) {
   bool detached = false;
   qvxtool::CryptoOptions crypto;
   std::vector<std::string> rest;
+  std::string trust, certsDir;
+  std::vector<std::string> crls;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
@@ -88,6 +95,12 @@ int main(int argc, char** argv) {
       crypto.key.passwordFile = args[++i];
     } else if (args[i] == "--sender-cert" && i + 1 < args.size()) {
       crypto.senderCertificate = args[++i];
+    } else if (command == "validate" && args[i] == "--trust" && i + 1 < args.size()) {
+      trust = args[++i];
+    } else if (command == "validate" && args[i] == "--certs" && i + 1 < args.size()) {
+      certsDir = args[++i];
+    } else if (command == "validate" && args[i] == "--crl" && i + 1 < args.size()) {
+      crls.push_back(args[++i]);
     } else if (args[i] == "--detached") {
       detached = true;
     } else if (args[i] == "--help" || args[i] == "-h") {
@@ -122,6 +135,9 @@ int main(int argc, char** argv) {
   if (command == "decrypt" && rest.size() == 1 && (key.empty() != p12.empty())) return qvxtool::Decrypt(crypto, rest[0]);
   if (command == "ocsp-request" && rest.empty() && !issuer.empty() && !certificate.empty() && !output.empty()) {
     return qvxtool::OcspRequest(issuer, certificate, output, json);
+  }
+  if (command == "validate" && rest.size() == 1 && !trust.empty()) {
+    return qvxtool::Validate(rest[0], content, trust, certsDir, crls, json);
   }
   if (command == "demo" && rest.size() <= 1) return qvxtool::Demo(rest.empty() ? std::string() : rest[0], json);
   return Usage();

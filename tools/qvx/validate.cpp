@@ -1,0 +1,474 @@
+// qvx validate: whether a signed file is valid. Each signer's signature, a path from its
+// certificate to a trust anchor (the validate component), the signing time from a signature
+// time-stamp token, the signingTime attribute or now, and status from local lists only.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+
+#include "commands.h"
+#include "files.h"
+#include "report.h"
+#include "signed_message.h"
+#include "text.h"
+#include "validate.h"
+#include "verify.h"
+
+using namespace qvx;
+using qvxvalidate::Cert;
+using qvxvalidate::Crl;
+using qvxvalidate::Verdict;
+
+namespace qvxtool {
+namespace {
+
+const char kGost34311[] = "1.2.804.2.1.1.1.1.2.1";
+const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
+const int32_t kNonRepudiation = 1 << 1;
+
+Verdict Worse(Verdict a, Verdict b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+// The key of issuer laid out for the signature value's length, as qvx verify reads it.
+bool KeyFor(ICertificateDocument* issuer, const Bytes& signature, IssuerKey* key, std::string* why) {
+  std::string step;
+  uint32_t rc = ReadIssuerKey(issuer, key, &step);
+  size_t half = 0;
+  if (rc == E_OK && key->key->CheckSignatureValue(signature.data(), signature.size(), &half) != E_OK) {
+    *why = "the signature value is not r and s of the key's order";
+    return false;
+  }
+  if (rc == E_OK) rc = ReadIssuerKey(issuer, key, &step, static_cast<uint32_t>(8 * half));
+  if (rc != E_OK) *why = step + ": " + ResultText(rc);
+  return rc == E_OK;
+}
+
+template <class I>
+Bytes SignatureBits(IUnknown* document, uint32_t iid) {
+  Ref<I> signed_;
+  uint32_t bits = 0;
+  if (document->QueryInterface(iid, signed_.out_void()) != E_OK || signed_->GetSignature(nullptr, &bits) != E_OK) {
+    return Bytes();
+  }
+  Bytes out((bits + 7) / 8 + 1);
+  if (signed_->GetSignature(out.data(), &bits) != E_OK) return Bytes();
+  out.resize((bits + 7) / 8);
+  return out;
+}
+
+template <class Doc>
+bool CheckSigned(const qvx_host::Host& host, Doc* document, const Bytes& signature, ICertificateDocument* issuer,
+                 std::string* why) {
+  IssuerKey key;
+  if (!KeyFor(issuer, signature, &key, why)) return false;
+  const qvx_host::Host::VerifyRecord before = host.verifications();
+  uint32_t rc = document->Verify(key.publicRecord, 0, key.key.get());
+  if (rc == E_OK) return true;
+  const qvx_host::Host::VerifyRecord after = host.verifications();
+  *why = after.calls != before.calls && after.lastAnswer == E_BAD_VALUE ? "the signature does not verify"
+                                                                          : "not checked: " + ResultText(rc);
+  return false;
+}
+
+// A time from a UTCTime or GeneralizedTime TLV ending in Z.
+bool ParseTime(const uint8_t* der, size_t size, Time* out) {
+  if (size < 2 || (der[0] != 0x17 && der[0] != 0x18) || der[1] + 2u != size) return false;
+  std::string s(reinterpret_cast<const char*>(der + 2), der[1]);
+  const bool utc = der[0] == 0x17;
+  if (s.size() < (utc ? 13u : 15u) || s.back() != 'Z') return false;
+  auto num = [&s](size_t at, size_t n) { return static_cast<uint16_t>(std::stoi(s.substr(at, n))); };
+  *out = Time{};
+  size_t at = 0;
+  if (utc) {
+    out->year = num(0, 2);
+    out->year += out->year < 50 ? 2000 : 1900;
+    at = 2;
+  } else {
+    out->year = num(0, 4);
+    at = 4;
+  }
+  out->month = num(at, 2);
+  out->day = num(at + 2, 2);
+  out->hour = num(at + 4, 2);
+  out->minute = num(at + 6, 2);
+  out->second = num(at + 8, 2);
+  return true;
+}
+
+Time Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm* u = std::gmtime(&t);
+  Time out = {};
+  out.year = static_cast<uint16_t>(u->tm_year + 1900);
+  out.month = static_cast<uint16_t>(u->tm_mon + 1);
+  out.day = static_cast<uint16_t>(u->tm_mday);
+  out.hour = static_cast<uint16_t>(u->tm_hour);
+  out.minute = static_cast<uint16_t>(u->tm_min);
+  out.second = static_cast<uint16_t>(u->tm_sec);
+  return out;
+}
+
+struct Store {
+  std::deque<Cert> certs;  // stable addresses
+  std::deque<Crl> lists;
+};
+
+// A certificate file read into the store; null when it is none.
+const Cert* AddCert(Session& s, Store& store, ICertificateDocument* doc, const std::string& source) {
+  Cert c;
+  if (!qvxvalidate::ReadCert(doc, &c)) return nullptr;
+  for (const Cert& known : store.certs) {
+    if (known.subject == c.subject && known.issuer == c.issuer && std::memcmp(known.serial, c.serial, sizeof c.serial) == 0) {
+      return &known;
+    }
+  }
+  CertificateNames names;
+  c.label = ReadCertificateNames(doc, &names) && !names.subject.empty() ? names.subject : Utf8(c.subject.c_str());
+  c.source = source;
+  store.certs.push_back(std::move(c));
+  return &store.certs.back();
+}
+
+const Cert* LoadCertFile(Session& s, Store& store, const std::string& path) {
+  Input input;
+  std::string error;
+  if (!ReadInput(path, &input, &error)) return nullptr;
+  Ref<ICertificateDocument> doc;
+  if (s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &doc) != E_OK) return nullptr;
+  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
+  if (doc->SetEncoded(&blob) != E_OK) return nullptr;
+  return AddCert(s, store, doc.get(), path);
+}
+
+std::vector<const Cert*> LoadFolder(Session& s, Store& store, const std::string& dir, bool* ok) {
+  std::vector<std::string> files;
+  std::vector<const Cert*> out;
+  *ok = qvxvalidate::ListFiles(dir, &files);
+  for (const std::string& f : files) {
+    if (const Cert* c = LoadCertFile(s, store, f)) out.push_back(c);
+  }
+  return out;
+}
+
+// The facts a qualified signature rests on, from the signer's certificate.
+void QualifiedFacts(const Cert& c, Node& n) {
+  Ref<IQCStatements> qc;
+  Ref<IExtensionDocument> ext;
+  int32_t qualified = 0;
+  bool has = c.doc->FindExtension("1.3.6.1.5.5.7.1.3", ext.out()) == E_OK && c.doc->GetQcStatements(qc.out()) == E_OK;
+  if (has) qc->IsQualified(&qualified);
+  n.Add("qcStatements", "QC statements", !has ? "none" : qualified ? "qualified (QcCompliance)" : "present, not QcCompliance");
+  Ref<ICertificatePolicies> policies;
+  Node& list = n.AddList("policies", "Policies");
+  int32_t count = 0;
+  if (c.doc->GetCertificatePolicies(policies.out()) == E_OK) policies->GetCount(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    std::string oid = OidOf([&](char* o, uint32_t* len) { return policies->GetPolicy(i, o, len); });
+    list.AddItem(oid);
+  }
+  if (count == 0) list.AddItem("(none)");
+  n.Add("nonRepudiation", "Non-repudiation",
+        !c.hasKeyUsage ? "no key usage extension" : (c.keyUsage & kNonRepudiation) ? "yes" : "no");
+}
+
+struct TokenTime {
+  bool present = false;
+  bool ok = false;
+  Time time = {};
+  std::string note;
+};
+
+// The signer's signature time-stamp: its signature with the authority's certificate (carried
+// or from the store), its imprint over the signature value.
+TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, ISignedMessage* message,
+                    const SignerIdentity& id, const Bytes& signatureValue) {
+  TokenTime t;
+  int32_t has = 0;
+  if (message->HasSignerTimeStamp(id.issuer.c_str(), id.serial, &has) != E_OK || !has) return t;
+  t.present = true;
+  OwnedBlob token(s.module());
+  Ref<IContentInfoDocument> info;
+  Ref<ISignedMessage> stamp;
+  uint32_t rc = message->GetSignerTimeStamp(id.issuer.c_str(), id.serial, &token.blob);
+  if (rc == E_OK) rc = s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &info);
+  if (rc == E_OK) rc = info->SetEncoded(&token.blob);
+  if (rc == E_OK) rc = info->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, stamp.out_void());
+  SignerIdentity tsa;
+  if (rc == E_OK) rc = ReadSignerIdentity(stamp.get(), 0, &tsa);
+  OwnedBlob content(s.module());
+  Ref<ITokenInfoDocument> tst;
+  if (rc == E_OK) rc = stamp->GetContent(&content.blob);
+  if (rc == E_OK) rc = s.Create(KEY_TOKEN_INFO_DOCUMENT, IID_TOKEN_INFO_DOCUMENT, &tst);
+  if (rc == E_OK) rc = tst->SetEncoded(&content.blob);
+  if (rc == E_OK) rc = tst->GetGenTime(&t.time);
+  if (rc != E_OK) {
+    t.note = "the token does not read: " + ResultText(rc);
+    return t;
+  }
+  // The authority's certificate: carried by the token, else from --certs or --trust.
+  int32_t count = 0;
+  stamp->GetCertificateCount(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    Ref<ICertificateDocument> c;
+    if (stamp->GetCertificate(i, c.out()) == E_OK) AddCert(s, store, c.get(), "carried in the token");
+  }
+  ICertificateDocument* authority = nullptr;
+  std::string where;
+  for (const Cert& c : store.certs) {
+    if (CertificateMatches(c.doc.get(), tsa)) {
+      authority = c.doc.get();
+      where = c.label + " (" + c.source + ")";
+      break;
+    }
+  }
+  if (authority == nullptr) {
+    t.note = "the authority's certificate (issued by " + tsa.issuerText() + ") is neither in the token nor given";
+    return t;
+  }
+  SignerParts parts;
+  std::string why;
+  IssuerKey key;
+  if (ReadSignerParts(stamp.get(), 0, &parts) != E_OK || !KeyFor(authority, parts.signature, &key, &why)) {
+    t.note = "the token's signature is not checked: " + why;
+    return t;
+  }
+  rc = stamp->Verify(tsa.issuer.c_str(), tsa.serial, key.publicRecord, 0, key.key.get(), nullptr);
+  if (rc != E_OK) {
+    t.note = "the token's signature does not verify with " + where + " (" + ResultText(rc) + ")";
+    return t;
+  }
+  std::string algorithm = OidOf([&](char* o, uint32_t* n) { return tst->GetHashAlgorithm(o, n); });
+  uint32_t n = 0;
+  Bytes imprint;
+  if (tst->GetHashedMessage(nullptr, &n) == E_OK) {
+    imprint.resize(n);
+    tst->GetHashedMessage(imprint.data(), &n);
+  }
+  Bytes digest(DIGEST_SIZE);
+  const uint8_t start[DIGEST_SIZE] = {};
+  if (algorithm != kGost34311 || host.services()->Digest(signatureValue.data(), static_cast<uint32_t>(signatureValue.size()),
+                                                         qvx_host::Dke1WorkingForm(), start, digest.data()) != 0) {
+    t.note = "the token's imprint is not checked (algorithm " + algorithm + ")";
+    return t;
+  }
+  if (digest != imprint) {
+    t.note = "the token's imprint is not the digest of the signature value";
+    return t;
+  }
+  t.ok = true;
+  t.note = "signature time-stamp, checked with " + where + ", imprint over the signature value";
+  return t;
+}
+
+}  // namespace
+
+int Validate(const std::string& path, const std::string& contentPath, const std::string& trust,
+             const std::string& certsDir, const std::vector<std::string>& crlPaths, bool json) {
+  Session s;
+  if (!s.ok()) {
+    std::fprintf(stderr, "qvx validate: the library did not initialise\n");
+    return 2;
+  }
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  Input input;
+  std::string error;
+  Ref<IContentInfoDocument> file;
+  Ref<ISignedMessage> message;
+  if (!ReadInput(path, &input, &error)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return 2;
+  }
+  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
+  if (s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &file) != E_OK || file->SetEncoded(&blob) != E_OK ||
+      MessageOf(file.get(), &message) != E_OK) {
+    std::fprintf(stderr, "%s: not a signed message\n", path.c_str());
+    return 2;
+  }
+  Store store;
+  qvxvalidate::Context context;
+  bool ok = true;
+  context.anchors = LoadFolder(s, store, trust, &ok);
+  if (!ok || context.anchors.empty()) {
+    std::fprintf(stderr, "qvx validate: no trust anchor certificate in %s\n", trust.c_str());
+    return 2;
+  }
+  for (const Cert* c : context.anchors) context.pool.push_back(c);
+  int32_t count = 0;
+  message->GetCertificateCount(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    Ref<ICertificateDocument> c;
+    if (message->GetCertificate(i, c.out()) != E_OK) continue;
+    if (const Cert* known = AddCert(s, store, c.get(), "carried in the message")) context.pool.push_back(known);
+  }
+  if (!certsDir.empty()) {
+    for (const Cert* c : LoadFolder(s, store, certsDir, &ok)) context.pool.push_back(c);
+    if (!ok) {
+      std::fprintf(stderr, "qvx validate: cannot read the folder %s\n", certsDir.c_str());
+      return 2;
+    }
+  }
+  for (const std::string& p : crlPaths) {
+    Input in;
+    Ref<ICertificateListDocument> doc;
+    Crl crl;
+    Blob b = {0, nullptr};
+    bool read = ReadInput(p, &in, &error) && s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &doc) == E_OK;
+    if (read) {
+      b = {static_cast<uint32_t>(in.der.size()), in.der.data()};
+      read = doc->SetEncoded(&b) == E_OK && qvxvalidate::ReadCrl(doc.get(), &crl);
+    }
+    if (!read) {
+      std::fprintf(stderr, "%s: not a revocation list\n", p.c_str());
+      return 2;
+    }
+    crl.source = p;
+    store.lists.push_back(std::move(crl));
+  }
+  for (const Crl& l : store.lists) context.lists.push_back(&l);
+  context.checkCert = [&host](const Cert& subject, const Cert& issuer, std::string* why) {
+    return CheckSigned(host, subject.doc.get(), SignatureBits<ICertificate>(subject.doc.get(), IID_CERTIFICATE),
+                       issuer.doc.get(), why);
+  };
+  context.checkCrl = [&host](const Crl& list, const Cert& issuer, std::string* why) {
+    return CheckSigned(host, list.doc.get(), SignatureBits<ICertificateList>(list.doc.get(), IID_CERTIFICATE_LIST),
+                       issuer.doc.get(), why);
+  };
+
+  Bytes content;
+  if (!contentPath.empty()) {
+    Input c;
+    FILE* f = std::fopen(contentPath.c_str(), "rb");
+    if (f == nullptr) {
+      std::fprintf(stderr, "%s: cannot read\n", contentPath.c_str());
+      return 2;
+    }
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.insert(content.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+
+  Node root;
+  root.Add("file", "File", path);
+  Node& signers = root.AddList("signers", "Signers");
+  int32_t signerCount = 0;
+  message->GetSignerCount(&signerCount);
+  Verdict overall = signerCount == 0 ? Verdict::kIndeterminate : Verdict::kValid;
+  std::string firstReason = signerCount == 0 ? "the message has no signers" : "";
+  for (int32_t i = 0; i < signerCount; ++i) {
+    Node& sn = signers.AddItem();
+    Verdict verdict = Verdict::kValid;
+    std::string reason;
+    auto note = [&](Verdict v, const std::string& why) {
+      if (static_cast<int>(v) > static_cast<int>(verdict)) reason = why;
+      verdict = Worse(verdict, v);
+    };
+    SignerIdentity id;
+    SignerParts parts;
+    if (ReadSignerIdentity(message.get(), i, &id) != E_OK || ReadSignerParts(message.get(), i, &parts) != E_OK) {
+      note(Verdict::kIndeterminate, "signer " + std::to_string(i + 1) + " does not read");
+    }
+    const Cert* leaf = nullptr;
+    for (const Cert& c : store.certs) {
+      if (reason.empty() && CertificateMatches(c.doc.get(), id)) {
+        leaf = &c;
+        break;
+      }
+    }
+    if (leaf == nullptr && reason.empty()) note(Verdict::kIndeterminate, "the signer's certificate is neither carried nor given");
+    // The signature over the content.
+    if (leaf != nullptr) {
+      sn.Add("signer", "Signer", leaf->label);
+      IssuerKey key;
+      std::string why;
+      int32_t present = 0;
+      message->IsContentPresent(&present);
+      uint32_t rc = E_OK;
+      if (!KeyFor(leaf->doc.get(), parts.signature, &key, &why)) {
+        note(Verdict::kIndeterminate, "the signature is not checked: " + why);
+      } else if (!present && contentPath.empty()) {
+        note(Verdict::kIndeterminate, "the content is detached: give it with --content FILE");
+      } else {
+        if (contentPath.empty()) {
+          rc = message->Verify(id.issuer.c_str(), id.serial, key.publicRecord, 0, key.key.get(), nullptr);
+        } else {
+          rc = message->BeginVerify(id.issuer.c_str(), id.serial, key.publicRecord, 0, key.key.get());
+          Blob piece = {static_cast<uint32_t>(content.size()), content.data()};
+          if (rc == E_OK && !content.empty()) rc = message->UpdateVerifyDigest(&piece);
+          if (rc == E_OK) rc = message->FinishVerify();
+        }
+        sn.Add("signature", "Signature", rc == E_OK ? "valid" : "does not verify (" + ResultText(rc) + ")");
+        if (rc != E_OK) note(Verdict::kInvalid, "the signature does not verify (" + ResultText(rc) + ")");
+      }
+    }
+    // The time the path is judged at.
+    Time at = Now();
+    std::string timeSource = "now (no time-stamp, no signingTime)";
+    TokenTime token;
+    if (reason.empty() || verdict != Verdict::kInvalid) {
+      uint32_t length = 0;
+      Bytes value;
+      if (message->GetSignerSignature(id.issuer.c_str(), id.serial, nullptr, &length) == E_OK) {
+        value.resize(length);
+        message->GetSignerSignature(id.issuer.c_str(), id.serial, value.data(), &length);
+      }
+      token = ReadToken(s, host, store, message.get(), id, value);
+    }
+    Ref<IAttributeDocument> signingTime;
+    Time claimed = {};
+    OwnedBlob raw(s.module());
+    bool hasClaimed = parts.info && [&] {
+      Ref<IMessageSigner> signer;
+      return parts.info->QueryInterface(IID_MESSAGE_SIGNER, signer.out_void()) == E_OK &&
+             signer->GetSignedAttributeByType(kSigningTimeOid, 0, signingTime.out()) == E_OK &&
+             signingTime->GetValueBlob(0, &raw.blob) == E_OK && ParseTime(raw.blob.data, raw.blob.length, &claimed);
+    }();
+    if (token.ok) {
+      at = token.time;
+      timeSource = token.note;
+    } else if (token.present) {
+      note(Verdict::kIndeterminate, "the signature time-stamp is not proven: " + token.note);
+      if (hasClaimed) at = claimed;
+      timeSource = (hasClaimed ? "signingTime attribute (claimed, not proven); " : "now; ") + token.note;
+    } else if (hasClaimed) {
+      at = claimed;
+      timeSource = "signingTime attribute (claimed by the signer, not proven)";
+    }
+    Node& time = sn.AddGroup("time", "Time");
+    time.Add("at", "At", qvxvalidate::TimeText(at));
+    time.Add("source", "Source", timeSource);
+    if (leaf != nullptr) {
+      context.at = at;
+      qvxvalidate::PathResult path = qvxvalidate::Validate(*leaf, context);
+      Node& list = sn.AddList("path", "Path");
+      for (const qvxvalidate::Step& step : path.steps) {
+        Node& item = list.AddItem();
+        item.Add("subject", "Subject", step.cert->label);
+        item.Add("source", "From", step.cert->source);
+        item.Add("validity", "Validity",
+                 qvxvalidate::TimeText(step.cert->notBefore) + " to " + qvxvalidate::TimeText(step.cert->notAfter));
+        if (!step.signature.empty()) item.Add("signature", "Signature", step.signature);
+        item.Add("status", "Status", step.status);
+      }
+      if (path.verdict != Verdict::kValid) note(path.verdict, path.reason);
+      QualifiedFacts(*leaf, sn.AddGroup("qualified", "Qualified signature"));
+    }
+    sn.Add("verdict", "Verdict", std::string(qvxvalidate::VerdictName(verdict)) + (reason.empty() ? "" : ": " + reason));
+    if (static_cast<int>(verdict) > static_cast<int>(overall)) firstReason = reason;
+    overall = Worse(overall, verdict);
+  }
+  // The verdict and its reason lead the report.
+  Node head;
+  head.Add("verdict", "Verdict", qvxvalidate::VerdictName(overall));
+  if (!firstReason.empty()) head.Add("reason", "Reason", firstReason);
+  root.children.insert(root.children.begin(), head.children.begin(), head.children.end());
+  if (json) {
+    std::fputs(RenderJson(root).c_str(), stdout);
+  } else {
+    std::printf("%s%s%s\n", qvxvalidate::VerdictName(overall), firstReason.empty() ? "" : ": ", firstReason.c_str());
+    std::fputs(RenderText(root).c_str(), stdout);
+  }
+  return overall == Verdict::kValid ? 0 : overall == Verdict::kInvalid ? 1 : 2;
+}
+
+}  // namespace qvxtool
