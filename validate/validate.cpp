@@ -59,9 +59,7 @@ std::string Utf8Of(const std::u16string& s) {
   return out;
 }
 
-bool SameCert(const Cert& a, const Cert& b) {
-  return a.subject == b.subject && a.issuer == b.issuer && std::memcmp(a.serial, b.serial, sizeof a.serial) == 0;
-}
+bool SameCert(const Cert& a, const Cert& b) { return a.encoding == b.encoding; }
 
 // Whether candidate may have issued cert: its subject is cert's issuer and, when both carry
 // them, its subject key identifier is cert's authority key identifier.
@@ -186,6 +184,14 @@ const char* VerdictName(Verdict v) {
 bool ReadCert(ICertificateDocument* doc, Cert* out) {
   out->doc = Ref<ICertificateDocument>(doc);
   doc->AddRef();
+  IModule* module = nullptr;
+  if (QvxGetInterface(&module) != E_OK) return false;
+  Blob blob = {0, nullptr};
+  const bool encoded = doc->GetEncoded(&blob) == E_OK;
+  if (encoded) out->encoding.assign(blob.data, blob.data + blob.length);
+  module->FreeBlob(&blob);
+  module->Release();
+  if (!encoded) return false;
   out->subject = Text(doc, &ICertificateDocument::GetSubject);
   out->issuer = Text(doc, &ICertificateDocument::GetIssuer);
   if (doc->GetSerialNumber(out->serial) != E_OK || doc->GetValidity(&out->notBefore, &out->notAfter) != E_OK) return false;

@@ -18,6 +18,7 @@ using Bytes = std::vector<uint8_t>;
 // The facts of a certificate that validation needs, read once through its document.
 struct Cert {
   qvx::Ref<qvx::ICertificateDocument> doc;
+  Bytes encoding;      // identity: two CAs may share name and serial number
   std::string label;   // the subject as the report shows it
   std::string source;  // where it came from
   std::u16string subject, issuer;  // the library's texts, compared for name chaining

@@ -1661,6 +1661,67 @@ class Validate(unittest.TestCase):
         self.assertIn("INDETERMINATE: the content is detached", r.stdout.splitlines()[0])
 
 
+class ValidateDemoPki(unittest.TestCase):
+    """qvx validate of the demo's signed message under its own small PKI: two CAs of one name."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.runs = []
+        for run in ("a", "b"):
+            folder = os.path.join(WORK, "validate-demo-" + run)
+            r = qvx("demo", folder)
+            if r.returncode != 0:
+                raise unittest.SkipTest("qvx demo failed: " + r.stderr)
+            cls.runs.append(folder)
+        a, b = cls.runs
+        crl = read(os.path.join(a, "crl.der"))
+        entry = bytes.fromhex("02025103")
+        assert crl.count(entry) == 1
+        cls.tampered = os.path.join(WORK, "validate-demo-tampered-crl.der")
+        with open(cls.tampered, "wb") as out:
+            out.write(crl.replace(entry, bytes.fromhex("02025102")))
+        cls.trust = {}
+        for name, cas in {"own": [a], "other": [b], "both": [b, a]}.items():
+            folder = os.path.join(WORK, "validate-demo-trust-" + name)
+            os.makedirs(folder, exist_ok=True)
+            for i, run in enumerate(cas):
+                with open(os.path.join(folder, "ca-%d.der" % i), "wb") as out:
+                    out.write(read(os.path.join(run, "ca.der")))
+            cls.trust[name] = folder
+
+    def test_cases(self):
+        import json
+        a = self.runs[0]
+        crl = os.path.join(a, "crl.der")
+        cases = [
+            ("own CA and its list", "own", [crl], 0, "VALID", "not revoked (list"),
+            ("no list", "own", [], 2, "INDETERMINATE", "no revocation list of"),
+            ("a changed list is not relied on", "own", [self.tampered], 2, "INDETERMINATE",
+             "its signature does not verify"),
+            ("same name, other key", "other", [crl], 2, "INDETERMINATE", None),
+            ("two CAs of one name: the key identifier picks", "both", [crl], 0, "VALID", "not revoked (list"),
+        ]
+        for name, trust, lists, code, verdict, status in cases:
+            with self.subTest(name):
+                args = ["validate", os.path.join(a, "message.der"), "--trust", self.trust[trust], "--json"]
+                for l in lists:
+                    args += ["--crl", l]
+                r = qvx(*args)
+                self.assertEqual(code, r.returncode, r.stdout + r.stderr)
+                report = json.loads(r.stdout)
+                self.assertEqual(verdict, report["verdict"])
+                path = report["signers"][0]["path"]
+                if status is None:
+                    self.assertIn("no path to a trust anchor", report["reason"])
+                    self.assertEqual(1, len(path))
+                else:
+                    self.assertIn(status, path[0]["status"])
+                    self.assertEqual(2, len(path))
+                    self.assertEqual("trust anchor", path[1]["status"])
+                    if trust == "both":  # the second file is the CA of this run
+                        self.assertTrue(path[1]["source"].endswith("ca-1.der"), path[1]["source"])
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])

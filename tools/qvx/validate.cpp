@@ -117,9 +117,7 @@ const Cert* AddCert(Session& s, Store& store, ICertificateDocument* doc, const s
   Cert c;
   if (!qvxvalidate::ReadCert(doc, &c)) return nullptr;
   for (const Cert& known : store.certs) {
-    if (known.subject == c.subject && known.issuer == c.issuer && std::memcmp(known.serial, c.serial, sizeof c.serial) == 0) {
-      return &known;
-    }
+    if (known.encoding == c.encoding) return &known;
   }
   CertificateNames names;
   c.label = ReadCertificateNames(doc, &names) && !names.subject.empty() ? names.subject : Utf8(c.subject.c_str());
