@@ -160,6 +160,29 @@ PathResult Evaluate(const std::vector<const Cert*>& path, const Context& context
   return r;
 }
 
+// BasicConstraints ::= SEQUENCE { cA BOOLEAN DEFAULT FALSE, pathLenConstraint INTEGER OPTIONAL },
+// short-form lengths.
+void ReadBasicConstraints(IExtensionDocument* ext, Cert* out) {
+  IModule* module = nullptr;
+  if (QvxGetInterface(&module) != E_OK) return;
+  Blob blob = {0, nullptr};
+  if (ext->GetValueBlob(&blob) == E_OK && blob.length >= 2 && blob.data[0] == 0x30 && blob.data[1] + 2u == blob.length) {
+    size_t at = 2;
+    if (at + 3 <= blob.length && blob.data[at] == 0x01 && blob.data[at + 1] == 1) {
+      out->ca = blob.data[at + 2] != 0;
+      at += 3;
+    }
+    if (out->ca && at + 2 <= blob.length && blob.data[at] == 0x02 && blob.data[at + 1] >= 1 &&
+        blob.data[at + 1] <= 3 && at + 2 + blob.data[at + 1] == blob.length) {
+      int32_t n = 0;
+      for (size_t i = 0; i < blob.data[at + 1]; ++i) n = n << 8 | blob.data[at + 2 + i];
+      out->pathLength = n;
+    }
+  }
+  module->FreeBlob(&blob);
+  module->Release();
+}
+
 }  // namespace
 
 int Compare(const Time& a, const Time& b) {
@@ -206,12 +229,17 @@ bool ReadCert(ICertificateDocument* doc, Cert* out) {
     out->aki = KeyId(id.get());
   }
   Ref<IBasicConstraints> basic;
+  ext = Ref<IExtensionDocument>();
   if (doc->GetBasicConstraints(basic.out()) == E_OK) {
     int32_t ca = 0, length = -1;
     basic->GetCA(&ca);
     out->hasBasic = true;
     out->ca = ca != 0;
     if (out->ca && basic->GetPathLength(&length) == E_OK) out->pathLength = length;
+  } else if (doc->FindExtension("2.5.29.19", ext.out()) == E_OK) {
+    // The library's value refuses some forms (cA without a path length): read the DER.
+    out->hasBasic = true;
+    ReadBasicConstraints(ext.get(), out);
   }
   ext = Ref<IExtensionDocument>();
   Ref<IKeyUsage> usage;
@@ -305,14 +333,15 @@ Verdict Status(const Cert& cert, const Cert& issuer, const Context& context, std
     *text = "not revoked: taken off the base list by delta list " + delta->source + notes;
     return Verdict::kValid;
   }
+  // A revocation any signed list names holds, whatever base it was made on.
+  for (const Crl* d : deltas) {
+    if (entry(d, &date, &removed) && !removed) return revoked(date, "delta list " + d->source);
+  }
   if (full != nullptr) {
     if (entry(full, &date, &removed) && !removed) return revoked(date, "list " + full->source);
     *text = "not revoked (list " + full->source + " of " + TimeText(full->thisUpdate) +
             (delta != nullptr ? ", with delta list " + delta->source : std::string()) + ")" + notes;
     return Verdict::kValid;
-  }
-  for (const Crl* d : deltas) {
-    if (entry(d, &date, &removed) && !removed) return revoked(date, "delta list " + d->source);
   }
   if (!deltas.empty()) {
     *text = "status unknown: delta list " + deltas[0]->source + " does not name it, but its base list is not given" + notes;
