@@ -13,7 +13,9 @@ uint32_t QVX_CALL BasicConstraints::GetCA(int32_t* out) {
 
 uint32_t QVX_CALL BasicConstraints::SetCA(int32_t value) {
   SetPresence(cA_.element(), value != 0);
-  if (value == 0) RemovePathLength();
+  // A path length never given a value would be written as an INTEGER without octets (02 00),
+  // which no decoder (this one included) reads back: a CA without one carries none.
+  if (value == 0 || pathLength_.octets().empty()) RemovePathLength();
   return cA_.SetValue(value);
 }
 

@@ -45,6 +45,8 @@ TEST_F(CertificateValues, BasicConstraintsWrites) {
        },
        "30 06 01 01 FF 02 01 00"},
       {"not a CA", [](IBasicConstraints* b) { b->SetCA(0); }, "30 00"},
+      {"a CA whose path length was never given: none written (02 00 would not read back)",
+       [](IBasicConstraints* b) { b->SetCA(1); }, "30 03 01 01 FF"},
       {"SetCA(0) drops a path length",
        [](IBasicConstraints* b) {
          b->SetCA(1);
