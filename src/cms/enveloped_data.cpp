@@ -118,46 +118,4 @@ RecipientEncryptedKey* KeyAgreeRecipientInfo::KeyAt(int32_t index) const {
   return x509::InstanceOf<RecipientEncryptedKey>(recipientEncryptedKeys_.Item(index));
 }
 
-// Identities.
-
-uint32_t IssuerTextForm::Take(const char16_t* text) {
-  text_ = text;
-  Ref<IElement> element;
-  uint32_t rc = CreateElement(&Create<Name>, element.out());
-  if (rc != E_OK) return rc;
-  Name* name = static_cast<Name*>(element.get());
-  int32_t units = 0;
-  if (name->SetText(text) != E_OK || name->GetText(nullptr, &units) != E_OK || units < 1) return E_OK;
-  canonical_.reset(new (std::nothrow) char16_t[static_cast<size_t>(units)]);
-  if (!canonical_) return E_NO_MEMORY;
-  int32_t again = 0;
-  if (name->GetText(canonical_.get(), &again) != E_OK || again != units) return E_OK;
-  canonical_[static_cast<size_t>(units) - 1] = u'\0';
-  text_ = canonical_.get();
-  return E_OK;
-}
-
-uint32_t IdentityMatches(IssuerAndSerialNumber& identity, const char16_t* issuer, const uint8_t* serial,
-                         bool* outMatch) {
-  *outMatch = false;
-  uint8_t own[SERIAL_NUMBER_SIZE] = {};
-  uint32_t length = 0;
-  if (identity.GetSerialNumber(own, &length, SERIAL_NUMBER_SIZE) != E_OK) return E_OK;
-  if (std::memcmp(own, serial, SERIAL_NUMBER_SIZE) != 0) return E_OK;
-  int32_t units = 0;
-  uint32_t rc = identity.GetIssuer(nullptr, &units);
-  if (rc == E_NO_MEMORY) return rc;
-  if (rc != E_OK || units < 1) return E_OK;
-  std::unique_ptr<char16_t[]> text(new (std::nothrow) char16_t[static_cast<size_t>(units)]);
-  if (!text) return E_NO_MEMORY;
-  int32_t again = 0;
-  if (identity.GetIssuer(text.get(), &again) != E_OK || again != units) return E_OK;
-  text[static_cast<size_t>(units) - 1] = u'\0';
-  size_t i = 0;
-  for (; text[i] != u'\0' && text[i] == issuer[i]; ++i) {
-  }
-  *outMatch = text[i] == issuer[i];
-  return E_OK;
-}
-
 }  // namespace qvx

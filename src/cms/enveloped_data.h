@@ -158,24 +158,6 @@ class KeyAgreeRecipientInfo
   Member<AsnSequenceOf> recipientEncryptedKeys_;
 };
 
-// A caller's issuer text in the form recipient identities are read in (the text form's order of
-// attributes), so that any text naming an issuer finds it; a text that does not read as a name
-// is compared as it came.
-class IssuerTextForm {
- public:
-  uint32_t Take(const char16_t* text);
-  const char16_t* text() const { return text_; }
-
- private:
-  std::unique_ptr<char16_t[]> canonical_;
-  const char16_t* text_ = nullptr;
-};
-
-// Whether an identity is (issuer text in IssuerTextForm, 20-octet serial). An identity that
-// cannot be read matches nothing; only a failure to allocate is a code.
-uint32_t IdentityMatches(IssuerAndSerialNumber& identity, const char16_t* issuer, const uint8_t* serial,
-                         bool* outMatch);
-
 template <class Self, class Map>
 class EnvelopedDataBase : public Structure<Self, Map> {
  public:

@@ -26,34 +26,6 @@ struct WipedDigest {
   ~WipedDigest() { host::Wipe(octets, sizeof octets); }
 };
 
-// A caller's issuer text in the form names are read in (the text form's order of attributes),
-// so that any text naming a signer's issuer finds it; a text that does not read as a name is
-// compared as it is.
-class IssuerText {
- public:
-  uint32_t Take(const char16_t* text) {
-    text_ = text;
-    Ref<IElement> element;
-    uint32_t rc = CreateElement(&Create<Name>, element.out());
-    if (rc != E_OK) return rc;
-    Name* name = static_cast<Name*>(element.get());
-    int32_t units = 0;
-    if (name->SetText(text) != E_OK || name->GetText(nullptr, &units) != E_OK || units < 1) return E_OK;
-    canonical_.reset(new (std::nothrow) char16_t[static_cast<size_t>(units)]);
-    if (!canonical_) return E_NO_MEMORY;
-    int32_t again = 0;
-    if (name->GetText(canonical_.get(), &again) != E_OK || again != units) return E_OK;
-    canonical_[static_cast<size_t>(units) - 1] = u'\0';
-    text_ = canonical_.get();
-    return E_OK;
-  }
-  const char16_t* text() const { return text_; }
-
- private:
-  std::unique_ptr<char16_t[]> canonical_;
-  const char16_t* text_ = nullptr;
-};
-
 bool HasSignedAttributes(MessageSigner& signer) { return signer.signedAttributes().ItemCount() > 0; }
 
 // An OID text a content type may be set from: refused texts are refused before anything changes.
@@ -183,7 +155,7 @@ void SignedMessage::EndStream() {
 uint32_t SignedMessage::FindSigner(const char16_t* issuer, const uint8_t* serial, Ref<IElement>* out,
                                    MessageSigner** outSigner, bool streamFirst) {
   if (issuer == nullptr || serial == nullptr) return E_INVALID_ARG;
-  IssuerText wanted;
+  IssuerTextForm wanted;
   uint32_t rc = wanted.Take(issuer);
   if (rc != E_OK) return rc;
   const char16_t* text = wanted.text();

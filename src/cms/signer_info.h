@@ -12,6 +12,8 @@
 #ifndef QVX_CMS_SIGNER_INFO_H
 #define QVX_CMS_SIGNER_INFO_H
 
+#include <memory>
+
 #include "asn1/runtime/collection.h"
 #include "asn1/runtime/deferred_element.h"
 #include "asn1/runtime/octets.h"
@@ -280,6 +282,24 @@ class MessageSigner : public SignerInfoBase<MessageSigner, MessageSignerInterfac
   // failure to allocate is a code.
   uint32_t Matches(const char16_t* issuer, const uint8_t* serial, bool* outMatch);
 };
+
+// A caller's issuer text in the form identities are read in (the text form's order of
+// attributes), so that any text naming an issuer finds it; a text that does not read as a name
+// is compared as it came.
+class IssuerTextForm {
+ public:
+  uint32_t Take(const char16_t* text);
+  const char16_t* text() const { return text_; }
+
+ private:
+  std::unique_ptr<char16_t[]> canonical_;
+  const char16_t* text_ = nullptr;
+};
+
+// Whether an identity is (issuer text in IssuerTextForm, 20-octet serial). An identity that
+// cannot be read matches nothing; only a failure to allocate is a code.
+uint32_t IdentityMatches(IssuerAndSerialNumber& identity, const char16_t* issuer, const uint8_t* serial,
+                         bool* outMatch);
 
 }  // namespace qvx
 
