@@ -170,8 +170,8 @@ OracleReport AskOracles(const Bytes& der, bool explicitForm) {
       "        namedtype.NamedType('signatureAlgorithm', rfc2986.AlgorithmIdentifier()),\n"
       "        namedtype.NamedType('signature', univ.BitString()))\n"
       "data = open(sys.argv[1], 'rb').read()\n"
-      "spec = ExplicitRequest() if sys.argv[2] == 'explicit' else rfc2986.CertificationRequest()\n"
-      "req, rest = decoder.decode(data, asn1Spec=spec)\n"
+      "schema = ExplicitRequest() if sys.argv[2] == 'explicit' else rfc2986.CertificationRequest()\n"
+      "req, rest = decoder.decode(data, asn1Spec=schema)\n"
       "assert not rest\n"
       "info = req['certificationRequestInfo']\n"
       "print('version', int(info['version']))\n"
@@ -818,9 +818,9 @@ TEST_F(RequestTest, InternationalAlgorithmsReadAndAreRefused) {
   TestHost host;
   TestKey key;
   ASSERT_EQ(E_OK, module_->SetHostServices(host.services()));
-  for (const char* spec : {"-newkey ec -pkeyopt ec_paramgen_curve:prime256v1", "-newkey rsa:2048"}) {
-    SCOPED_TRACE(spec);
-    Bytes der = OpensslRequest(spec);
+  for (const char* keyOptions : {"-newkey ec -pkeyopt ec_paramgen_curve:prime256v1", "-newkey rsa:2048"}) {
+    SCOPED_TRACE(keyOptions);
+    Bytes der = OpensslRequest(keyOptions);
     ASSERT_FALSE(der.empty()) << "openssl could not make the request";
     Ref<ICertificationRequestDocument> doc = Load(der);
     EXPECT_EQ(ToHex(der), ToHex(DocumentBytes(doc.get())));

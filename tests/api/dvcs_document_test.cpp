@@ -506,8 +506,8 @@ def info(i):
 
 def check(kind, path):
     data = open(path, 'rb').read()
-    spec = DVCSRequest() if kind == 'request' else DVCSResponse()
-    value, rest = decoder.decode(data, asn1Spec=spec)
+    schema = DVCSRequest() if kind == 'request' else DVCSResponse()
+    value, rest = decoder.decode(data, asn1Spec=schema)
     assert not rest and encoder.encode(value) == data, 'not the same DER'
     if kind == 'request':
         print('request', info(value['requestInformation']), 'message=' + bytes(value['data']['message']).hex())
