@@ -173,6 +173,31 @@ class SignedThrough : public SignedParts {
   I* document_;
 };
 
+// The flow for structures whose signature algorithm is not among the signed octets: the
+// algorithm it names is held back and written only together with the signature, so a signing
+// the key or the host refuses leaves the structure as it was.
+class AlgorithmWithSignature final : public SignedParts {
+ public:
+  explicit AlgorithmWithSignature(SignedParts& parts) : parts_(parts) {}
+
+  uint32_t SetSignatureAlgorithm(const char* oid) override {
+    pending_ = oid;
+    return E_OK;
+  }
+  uint32_t GetSignatureAlgorithm(x509::OidText* out) override { return parts_.GetSignatureAlgorithm(out); }
+  uint32_t EncodeToBeSigned(uint8_t* out, uint32_t* outLength) override { return parts_.EncodeToBeSigned(out, outLength); }
+  uint32_t GetSignature(uint8_t* out, uint32_t* outBitCount) override { return parts_.GetSignature(out, outBitCount); }
+  uint32_t SetSignature(const uint8_t* data, uint32_t bitCount) override {
+    if (pending_ == nullptr) return E_INVALID_ARG;
+    uint32_t rc = parts_.SetSignature(data, bitCount);
+    return rc != E_OK ? rc : parts_.SetSignatureAlgorithm(pending_);
+  }
+
+ private:
+  SignedParts& parts_;
+  const char* pending_ = nullptr;
+};
+
 // GetKind, the algorithm, the key records and L, the to-be-signed octets, host digest and
 // signature, the signature value. usePublicRecord false hands the host null.
 uint32_t Sign(SignedParts& document, ISigningKey* key, const uint8_t* publicRecord, int32_t usePublicRecord);

@@ -44,35 +44,11 @@ constexpr shortcuts::Row kNationalStatusShortcuts[] = {
 
 namespace national_status {
 
-// The signing path over a signed structure (EncodeTbs, Get/SetSignatureAlgorithm,
-// SetSignatureAlgorithmOid, Get/SetSignature) with the algorithm noted and committed only with
-// the signature: a signing the key or host refuses leaves the structure as it was. The
-// algorithm is not among the signed octets of these structures.
-template <class I>
-class CommittedSigning final : public signing::SignedThrough<I> {
- public:
-  explicit CommittedSigning(I* structure) : signing::SignedThrough<I>(structure), structure_(structure) {}
-
-  uint32_t SetSignatureAlgorithm(const char* oid) override {
-    pending_ = oid;
-    return E_OK;
-  }
-  uint32_t SetSignature(const uint8_t* data, uint32_t bitCount) override {
-    if (pending_ == nullptr) return E_INVALID_ARG;
-    Ref<IAlgorithmIdentifier> algorithm;
-    uint32_t rc = signing::NewAlgorithm(pending_, &algorithm);
-    if (rc == E_OK) rc = structure_->SetSignature(data, bitCount);
-    return rc != E_OK ? rc : structure_->SetSignatureAlgorithm(algorithm.get());
-  }
-
- private:
-  I* structure_;
-  const char* pending_ = nullptr;
-};
-
 template <class I>
 uint32_t Sign(I* structure, const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) {
-  CommittedSigning<I> parts(structure);
+  // The algorithm is not among the signed octets of these structures: it is written with the signature.
+  signing::SignedThrough<I> through(structure);
+  signing::AlgorithmWithSignature parts(through);
   return signing::Sign(parts, key, publicRecord, usePublicRecord);
 }
 template <class I>

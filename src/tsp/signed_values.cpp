@@ -11,15 +11,18 @@ namespace qvx {
 namespace signed_values {
 namespace {
 
-// A signed value as the signing path sees it. The algorithm signing names is only noted; the
-// signature's arrival commits both, so a signing that fails leaves the value as it was.
+// A signed value as the signing path sees it.
 class ValueParts final : public signing::SignedParts {
  public:
   explicit ValueParts(const Parts& parts) : parts_(parts) {}
 
   uint32_t SetSignatureAlgorithm(const char* oid) override {
-    pending_ = oid;
-    return E_OK;
+    Ref<IAlgorithmIdentifier> algorithm;
+    uint32_t rc = signing::NewAlgorithm(oid, &algorithm);
+    Ref<IElement> element;
+    if (rc == E_OK) rc = x509::ElementOf(algorithm.get(), &element);
+    if (rc == E_OK) parts_.algorithm.SetElement(element.get());
+    return rc;
   }
   uint32_t GetSignatureAlgorithm(x509::OidText* out) override {
     Ref<IAlgorithmIdentifier> algorithm;
@@ -30,27 +33,19 @@ class ValueParts final : public signing::SignedParts {
     return parts_.encode(parts_.self, out, outLength);
   }
   uint32_t GetSignature(uint8_t* out, uint32_t* outBitCount) override { return parts_.signature.GetBits(out, outBitCount); }
-  uint32_t SetSignature(const uint8_t* data, uint32_t bitCount) override {
-    if (pending_ == nullptr) return E_INVALID_ARG;
-    Ref<IAlgorithmIdentifier> algorithm;
-    uint32_t rc = signing::NewAlgorithm(pending_, &algorithm);
-    Ref<IElement> element;
-    if (rc == E_OK) rc = x509::ElementOf(algorithm.get(), &element);
-    if (rc == E_OK) rc = parts_.signature.SetBits(data, bitCount);
-    if (rc == E_OK) parts_.algorithm.SetElement(element.get());
-    return rc;
-  }
+  uint32_t SetSignature(const uint8_t* data, uint32_t bitCount) override { return parts_.signature.SetBits(data, bitCount); }
 
  private:
   const Parts& parts_;
-  const char* pending_ = nullptr;
 };
 
 }  // namespace
 
 uint32_t Sign(const Parts& parts, const uint8_t* publicRecord, int32_t usePublicRecord, ISigningKey* key) {
+  // The algorithm is written only together with the signature: a refused signing changes nothing.
   ValueParts value(parts);
-  return signing::Sign(value, key, publicRecord, usePublicRecord);
+  signing::AlgorithmWithSignature committed(value);
+  return signing::Sign(committed, key, publicRecord, usePublicRecord);
 }
 
 uint32_t Verify(const Parts& parts, const uint8_t* publicRecord, ISigningKey* key) {
