@@ -38,17 +38,19 @@ class OctetStringCodec : public ElementCodec, public SizeBounds {
   Octets octets_;
 };
 
-class AsnOctetString
-    : public Object<AsnOctetString, OctetStringCodec,
-                    Interfaces<E_NO_INTERFACE, Answer<IOctetString, IID_OCTET_STRING, IID_SIZE_BOUNDED>>> {
+// The IOctetString table over an octet-string codec (OctetStringCodec, or the wiping one of
+// secret octets), written once.
+template <class Self, class Codec>
+class OctetStringObject
+    : public Object<Self, Codec, Interfaces<E_NO_INTERFACE, Answer<IOctetString, IID_OCTET_STRING, IID_SIZE_BOUNDED>>> {
  public:
-  uint32_t QVX_CALL GetBytes(uint8_t* out, uint32_t* outLength) override { return OctetStringCodec::GetBytes(out, outLength); }
+  uint32_t QVX_CALL GetBytes(uint8_t* out, uint32_t* outLength) override { return Codec::GetBytes(out, outLength); }
   uint32_t QVX_CALL GetAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
-    return OctetStringCodec::GetAs(creator, tag, iid, out);
+    return Codec::GetAs(creator, tag, iid, out);
   }
-  uint32_t QVX_CALL DecodeInto(IElement* element) override { return OctetStringCodec::DecodeInto(element); }
-  uint32_t QVX_CALL SetBytes(const uint8_t* data, uint32_t length) override { return OctetStringCodec::SetBytes(data, length); }
-  uint32_t QVX_CALL SetFrom(IElement* element) override { return OctetStringCodec::SetFrom(element); }
+  uint32_t QVX_CALL DecodeInto(IElement* element) override { return Codec::DecodeInto(element); }
+  uint32_t QVX_CALL SetBytes(const uint8_t* data, uint32_t length) override { return Codec::SetBytes(data, length); }
+  uint32_t QVX_CALL SetFrom(IElement* element) override { return Codec::SetFrom(element); }
   uint32_t QVX_CALL GetMinSize(int32_t* out) override { return SizeBounds::GetMinSize(out); }
   uint32_t QVX_CALL SetMinSize(int32_t value) override { return SizeBounds::SetMinSize(value); }
   uint32_t QVX_CALL ClearMinSize() override { return SizeBounds::ClearMinSize(); }
@@ -56,6 +58,8 @@ class AsnOctetString
   uint32_t QVX_CALL SetMaxSize(int32_t value) override { return SizeBounds::SetMaxSize(value); }
   uint32_t QVX_CALL ClearMaxSize() override { return SizeBounds::ClearMaxSize(); }
 };
+
+class AsnOctetString : public OctetStringObject<AsnOctetString, OctetStringCodec> {};
 
 }  // namespace qvx
 

@@ -8,6 +8,7 @@
 
 #include "asn1/runtime/element_codec.h"
 #include "asn1/runtime/size_bounds.h"
+#include "asn1/types/asn_octet_string.h"
 #include "frame/object.h"
 #include "quorvex/universal.h"
 
@@ -78,28 +79,7 @@ class SecretOctetStringCodec : public ElementCodec, public SizeBounds {
   SecretOctets octets_;
 };
 
-class AsnSecretOctetString
-    : public Object<AsnSecretOctetString, SecretOctetStringCodec,
-                    Interfaces<E_NO_INTERFACE, Answer<IOctetString, IID_OCTET_STRING, IID_SIZE_BOUNDED>>> {
- public:
-  uint32_t QVX_CALL GetBytes(uint8_t* out, uint32_t* outLength) override {
-    return SecretOctetStringCodec::GetBytes(out, outLength);
-  }
-  uint32_t QVX_CALL GetAs(CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
-    return SecretOctetStringCodec::GetAs(creator, tag, iid, out);
-  }
-  uint32_t QVX_CALL DecodeInto(IElement* element) override { return SecretOctetStringCodec::DecodeInto(element); }
-  uint32_t QVX_CALL SetBytes(const uint8_t* data, uint32_t length) override {
-    return SecretOctetStringCodec::SetBytes(data, length);
-  }
-  uint32_t QVX_CALL SetFrom(IElement* element) override { return SecretOctetStringCodec::SetFrom(element); }
-  uint32_t QVX_CALL GetMinSize(int32_t* out) override { return SizeBounds::GetMinSize(out); }
-  uint32_t QVX_CALL SetMinSize(int32_t value) override { return SizeBounds::SetMinSize(value); }
-  uint32_t QVX_CALL ClearMinSize() override { return SizeBounds::ClearMinSize(); }
-  uint32_t QVX_CALL GetMaxSize(int32_t* out) override { return SizeBounds::GetMaxSize(out); }
-  uint32_t QVX_CALL SetMaxSize(int32_t value) override { return SizeBounds::SetMaxSize(value); }
-  uint32_t QVX_CALL ClearMaxSize() override { return SizeBounds::ClearMaxSize(); }
-};
+class AsnSecretOctetString : public OctetStringObject<AsnSecretOctetString, SecretOctetStringCodec> {};
 
 }  // namespace qvx
 
