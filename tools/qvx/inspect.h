@@ -135,6 +135,15 @@ uint32_t DemoTimeStamp(Session& session, const qvx_host::Host& host, const DemoS
 // the file holds none.
 bool SignatureOfSignedFile(Session& session, const std::string& path, Bytes* out);
 
+// Typed values that certificates, requests and other documents carry, as fields of n. raw is
+// the value's encoding (names of forms the library has no kind for are read from it).
+void DescribePeriod(qvx::IPrivateKeyUsagePeriod* v, Node& n);
+void DescribeDistributionPoints(Session& session, qvx::ICRLDistributionPoints* v, Node& n);
+void DescribeGeneralNames(Session& session, qvx::IGeneralNames* v, const Bytes& raw, Node& n);
+void DescribeDirectoryAttributes(qvx::ISubjectDirectoryAttributes* v, Node& n);
+void DescribePurposes(qvx::IExtKeyUsage* v, Node& n);
+void DescribeCertificateReference(qvx::ICertificateReference* v, Node& n);
+
 // The curve and substitution box of DSTU 4145 parameters, as fields of key.
 void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);
 

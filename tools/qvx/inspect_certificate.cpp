@@ -156,49 +156,12 @@ void DescribePolicies(ICertificatePolicies* v, Node& n) {
   }
 }
 
-void DescribeDistributionPoints(Session& s, ICRLDistributionPoints* v, Node& n) {
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("urls", "URLs");
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t length = 0;
-    if (v->GetUrl(i, nullptr, &length) != E_OK) {
-      list.AddItem("(no URL)");
-      continue;
-    }
-    std::vector<char> url(length * 2 + 2, 0);
-    if (v->GetUrl(i, url.data(), &length) == E_OK) list.AddItem(s.FromAnsi(url.data()));
-  }
-}
-
 // The GeneralName TLVs of a GeneralNames encoding; empty when it cannot be read.
 std::vector<der::Tlv> GeneralNameItems(const Bytes& raw) {
   der::Tlv list;
   std::vector<der::Tlv> items;
   if (!der::Read(raw.data(), raw.size(), &list) || list.tag != 0x30 || !der::Children(list, &items)) items.clear();
   return items;
-}
-
-// Names the library has no kind for (an otherName of another type, a directory name...) are
-// read from the encoding.
-void DescribeGeneralNames(Session& s, IGeneralNames* v, const Bytes& raw, Node& n) {
-  static const char* kKinds[] = {"?", "email", "DNS", "URI", "private 1", "private 2"};
-  std::vector<der::Tlv> items = GeneralNameItems(raw);
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("names", "Names");
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t kind = 0, length = 0;
-    if (v->GetName(i, &kind, nullptr, &length) != E_OK) {
-      list.AddItem(static_cast<size_t>(i) < items.size() ? GeneralNameText(items[static_cast<size_t>(i)])
-                                                          : "(a name of another form)");
-      continue;
-    }
-    std::vector<char> text(static_cast<size_t>(length) * 2 + 2, 0);
-    v->GetName(i, &kind, text.data(), &length);
-    const char* kindName = kind >= 1 && kind <= 5 ? kKinds[kind] : kKinds[0];
-    list.AddItem(std::string(kindName) + ": " + s.FromAnsi(text.data()));
-  }
 }
 
 void DescribeInfoAccess(IInfoAccess* v, Node& n) {
@@ -212,44 +175,6 @@ void DescribeInfoAccess(IInfoAccess* v, Node& n) {
     std::string oid = method.data();
     list.AddItem(Described(oid, PurposeName(oid)) + ": " + Utf8(location.data()));
   }
-}
-
-void DescribeDirectoryAttributes(ISubjectDirectoryAttributes* v, Node& n) {
-  struct Code {
-    const char* key;
-    const char* label;
-    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*has)(int32_t*);
-    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*get)(char16_t*);
-  } codes[] = {
-      {"code1", "Code 1", &ISubjectDirectoryAttributes::HasCode1, &ISubjectDirectoryAttributes::GetCode1},
-      {"code2", "Code 2", &ISubjectDirectoryAttributes::HasCode2, &ISubjectDirectoryAttributes::GetCode2},
-      {"code3", "Code 3", &ISubjectDirectoryAttributes::HasCode3, &ISubjectDirectoryAttributes::GetCode3},
-      {"code4", "Code 4", &ISubjectDirectoryAttributes::HasCode4, &ISubjectDirectoryAttributes::GetCode4},
-  };
-  for (const Code& c : codes) {
-    int32_t has = 0;
-    if ((v->*c.has)(&has) != E_OK || !has) continue;
-    char16_t text[16] = {};
-    if ((v->*c.get)(text) == E_OK) n.Add(c.key, c.label, Utf8(text));
-  }
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("attributes", "Attributes");
-  for (int32_t i = 0; i < count; ++i) {
-    Ref<IAttributeDocument> a;
-    if (v->GetAttribute(i, a.out()) != E_OK) continue;
-    std::string oid = OidText([&](char* out, uint32_t* len) { return a->GetType(out, len); });
-    int32_t values = 0;
-    a->GetValueCount(&values);
-    list.AddItem(oid + " (" + std::to_string(values) + (values == 1 ? " value)" : " values)"));
-  }
-}
-
-void DescribePeriod(IPrivateKeyUsagePeriod* v, Node& n) {
-  Time from = {}, to = {};
-  if (v->GetPeriod(&from, &to) != E_OK) return;
-  n.Add("notBefore", "Not before", FormatTime(from));
-  n.Add("notAfter", "Not after", FormatTime(to));
 }
 
 // Prints the typed value of a registered extension; false when there is none to print.
@@ -280,8 +205,7 @@ bool DescribeTypedValue(Session& s, IExtensionDocument* e, const Bytes& raw, Nod
       DescribeKeyIdentifier(static_cast<IKeyIdentifier*>(v), raw, 0x80, n);
       return true;
     case EXT_EXT_KEY_USAGE:
-      DescribeOidList(static_cast<IExtKeyUsage*>(v), n, "purposes", "Purposes",
-                      [](IExtKeyUsage* l, int32_t i, char* o, uint32_t* len) { return l->GetPurpose(i, o, len); });
+      DescribePurposes(static_cast<IExtKeyUsage*>(v), n);
       return true;
     case EXT_CERTIFICATE_POLICIES: DescribePolicies(static_cast<ICertificatePolicies*>(v), n); return true;
     case EXT_CRL_DISTRIBUTION_POINTS: DescribeDistributionPoints(s, static_cast<ICRLDistributionPoints*>(v), n); return true;
@@ -347,6 +271,103 @@ bool DescribeFreshestCrl(Session& s, const Bytes& raw, Node& n) {
 }
 
 }  // namespace
+
+// Value describers shared by every document whose extensions or attributes carry these values.
+
+void DescribePeriod(IPrivateKeyUsagePeriod* v, Node& n) {
+  Time from = {}, to = {};
+  if (v->GetPeriod(&from, &to) != E_OK) return;
+  n.Add("notBefore", "Not before", FormatTime(from));
+  n.Add("notAfter", "Not after", FormatTime(to));
+}
+
+void DescribeDistributionPoints(Session& s, ICRLDistributionPoints* v, Node& n) {
+  int32_t count = 0;
+  v->GetCount(&count);
+  Node& list = n.AddList("urls", "URLs");
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    if (v->GetUrl(i, nullptr, &length) != E_OK) {
+      list.AddItem("(no URL)");
+      continue;
+    }
+    std::vector<char> url(length * 2 + 2, 0);
+    if (v->GetUrl(i, url.data(), &length) == E_OK) list.AddItem(s.FromAnsi(url.data()));
+  }
+}
+
+// Names the library has no kind for (an otherName of another type, a directory name...) are
+// read from the encoding.
+void DescribeGeneralNames(Session& s, IGeneralNames* v, const Bytes& raw, Node& n) {
+  static const char* kKinds[] = {"?", "email", "DNS", "URI", "private 1", "private 2"};
+  std::vector<der::Tlv> items = GeneralNameItems(raw);
+  int32_t count = 0;
+  v->GetCount(&count);
+  Node& list = n.AddList("names", "Names");
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t kind = 0, length = 0;
+    if (v->GetName(i, &kind, nullptr, &length) != E_OK) {
+      list.AddItem(static_cast<size_t>(i) < items.size() ? GeneralNameText(items[static_cast<size_t>(i)])
+                                                          : "(a name of another form)");
+      continue;
+    }
+    std::vector<char> text(static_cast<size_t>(length) * 2 + 2, 0);
+    v->GetName(i, &kind, text.data(), &length);
+    const char* kindName = kind >= 1 && kind <= 5 ? kKinds[kind] : kKinds[0];
+    list.AddItem(std::string(kindName) + ": " + s.FromAnsi(text.data()));
+  }
+}
+
+void DescribeDirectoryAttributes(ISubjectDirectoryAttributes* v, Node& n) {
+  struct Code {
+    const char* key;
+    const char* label;
+    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*has)(int32_t*);
+    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*get)(char16_t*);
+  } codes[] = {
+      {"code1", "Code 1", &ISubjectDirectoryAttributes::HasCode1, &ISubjectDirectoryAttributes::GetCode1},
+      {"code2", "Code 2", &ISubjectDirectoryAttributes::HasCode2, &ISubjectDirectoryAttributes::GetCode2},
+      {"code3", "Code 3", &ISubjectDirectoryAttributes::HasCode3, &ISubjectDirectoryAttributes::GetCode3},
+      {"code4", "Code 4", &ISubjectDirectoryAttributes::HasCode4, &ISubjectDirectoryAttributes::GetCode4},
+  };
+  for (const Code& c : codes) {
+    int32_t has = 0;
+    if ((v->*c.has)(&has) != E_OK || !has) continue;
+    char16_t text[16] = {};
+    if ((v->*c.get)(text) == E_OK) n.Add(c.key, c.label, Utf8(text));
+  }
+  int32_t count = 0;
+  v->GetCount(&count);
+  Node& list = n.AddList("attributes", "Attributes");
+  for (int32_t i = 0; i < count; ++i) {
+    Ref<IAttributeDocument> a;
+    if (v->GetAttribute(i, a.out()) != E_OK) continue;
+    std::string oid = OidText([&](char* out, uint32_t* len) { return a->GetType(out, len); });
+    int32_t values = 0;
+    a->GetValueCount(&values);
+    list.AddItem(oid + " (" + std::to_string(values) + (values == 1 ? " value)" : " values)"));
+  }
+}
+
+void DescribeCertificateReference(ICertificateReference* v, Node& n) {
+  int32_t length = 0;
+  if (v->GetIssuer(nullptr, &length) == E_OK && length > 0) {
+    std::vector<char16_t> issuer(static_cast<size_t>(length) + 1, 0);
+    if (v->GetIssuer(issuer.data(), &length) == E_OK) n.Add("issuer", "Issuer", Utf8(issuer.data()));
+  }
+  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+  if (v->GetSerialNumber(serial) == E_OK) {
+    size_t first = 0;
+    while (first + 1 < sizeof serial && serial[first] == 0) ++first;
+    n.Add("serialNumber", "Serial number", Hex(serial + first, sizeof serial - first));
+  }
+}
+
+void DescribePurposes(IExtKeyUsage* v, Node& n) {
+  DescribeOidList(v, n, "purposes", "Purposes",
+                  [](IExtKeyUsage* l, int32_t i, char* o, uint32_t* len) { return l->GetPurpose(i, o, len); });
+}
+
 
 template <class Document>
 void DescribeExtensions(Session& s, Document* doc, Node& out) {

@@ -29,14 +29,7 @@ void AddShortcuts(D* doc, Node& out) {
   if (doc->GetTimeExtension(&t) == E_OK) out.Add("time", "Time extension", FormatTime(t));
   Ref<ICertificateReference> reference;
   if (doc->GetCertificateReference(reference.out()) == E_OK) {
-    Node& n = out.AddGroup("certificateReference", "Certificate reference");
-    int32_t length = 0;
-    if (reference->GetIssuer(nullptr, &length) == E_OK && length > 0) {
-      std::vector<char16_t> text(static_cast<size_t>(length) + 1, 0);
-      if (reference->GetIssuer(text.data(), &length) == E_OK) n.Add("issuer", "Issuer", Utf8(text.data()));
-    }
-    Bytes serial(SERIAL_NUMBER_SIZE);
-    if (reference->GetSerialNumber(serial.data()) == E_OK) n.Add("serialNumber", "Serial number", Hex(serial));
+    DescribeCertificateReference(reference.get(), out.AddGroup("certificateReference", "Certificate reference"));
   }
 }
 

@@ -76,100 +76,6 @@ size_t ContentLength(const Bytes& raw) {
   return der::Read(raw.data(), raw.size(), &t) ? t.length : 0;
 }
 
-std::string Ansi(Session& s, const std::vector<char>& text) { return s.FromAnsi(text.data()); }
-
-void DescribePeriod(IPrivateKeyUsagePeriod* v, Node& n) {
-  Time from = {}, to = {};
-  if (v->GetPeriod(&from, &to) != E_OK) return;
-  n.Add("notBefore", "Not before", FormatTime(from));
-  n.Add("notAfter", "Not after", FormatTime(to));
-}
-
-void DescribeReference(ICertificateReference* v, Node& n) {
-  int32_t length = 0;
-  if (v->GetIssuer(nullptr, &length) == E_OK && length > 0) {
-    std::vector<char16_t> issuer(static_cast<size_t>(length) + 1, 0);
-    if (v->GetIssuer(issuer.data(), &length) == E_OK) n.Add("issuer", "Issuer", Utf8(issuer.data()));
-  }
-  uint8_t serial[SERIAL_NUMBER_SIZE] = {};
-  if (v->GetSerialNumber(serial) == E_OK) {
-    size_t first = 0;
-    while (first + 1 < sizeof serial && serial[first] == 0) ++first;
-    n.Add("serialNumber", "Serial number", Hex(serial + first, sizeof serial - first));
-  }
-}
-
-void DescribeUrls(Session& s, ICRLDistributionPoints* v, Node& n) {
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("urls", "URLs");
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t length = 0;
-    if (v->GetUrl(i, nullptr, &length) != E_OK) {
-      list.AddItem("(no URL)");
-      continue;
-    }
-    std::vector<char> url(static_cast<size_t>(length) * 2 + 2, 0);
-    if (v->GetUrl(i, url.data(), &length) == E_OK) list.AddItem(Ansi(s, url));
-  }
-}
-
-void DescribeNames(Session& s, IGeneralNames* v, Node& n) {
-  static const char* kKinds[] = {"?", "email", "DNS", "URI", "private 1", "private 2"};
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("names", "Names");
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t kind = 0, length = 0;
-    if (v->GetName(i, &kind, nullptr, &length) != E_OK || length < 0) {
-      list.AddItem("(a name of another form)");
-      continue;
-    }
-    std::vector<char> text(static_cast<size_t>(length) * 2 + 2, 0);
-    if (v->GetName(i, &kind, text.data(), &length) != E_OK) continue;
-    list.AddItem(std::string(kind >= 1 && kind <= 5 ? kKinds[kind] : kKinds[0]) + ": " + Ansi(s, text));
-  }
-}
-
-void DescribeDirectory(ISubjectDirectoryAttributes* v, Node& n) {
-  struct Code {
-    const char* key;
-    const char* label;
-    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*has)(int32_t*);
-    uint32_t (QVX_CALL ISubjectDirectoryAttributes::*get)(char16_t*);
-  } codes[] = {
-      {"code1", "Code 1", &ISubjectDirectoryAttributes::HasCode1, &ISubjectDirectoryAttributes::GetCode1},
-      {"code2", "Code 2", &ISubjectDirectoryAttributes::HasCode2, &ISubjectDirectoryAttributes::GetCode2},
-      {"code3", "Code 3", &ISubjectDirectoryAttributes::HasCode3, &ISubjectDirectoryAttributes::GetCode3},
-      {"code4", "Code 4", &ISubjectDirectoryAttributes::HasCode4, &ISubjectDirectoryAttributes::GetCode4},
-  };
-  for (const Code& c : codes) {
-    int32_t has = 0;
-    if ((v->*c.has)(&has) != E_OK || !has) continue;
-    // The getters write at most the longest code (12 units) and its terminator.
-    char16_t text[16] = {};
-    if ((v->*c.get)(text) == E_OK) n.Add(c.key, c.label, Utf8(text));
-  }
-  int32_t count = 0;
-  v->GetCount(&count);
-  if (count == 0) return;
-  Node& list = n.AddList("attributes", "Attributes");
-  for (int32_t i = 0; i < count; ++i) {
-    Ref<IAttributeDocument> a;
-    if (v->GetAttribute(i, a.out()) != E_OK) continue;
-    list.AddItem(OidText([&](char* out, uint32_t* len) { return a->GetType(out, len); }));
-  }
-}
-
-void DescribePurposes(IExtKeyUsage* v, Node& n) {
-  int32_t count = 0;
-  v->GetCount(&count);
-  Node& list = n.AddList("purposes", "Purposes");
-  for (int32_t i = 0; i < count; ++i) {
-    std::string oid = OidText([&](char* out, uint32_t* len) { return v->GetPurpose(i, out, len); });
-    list.AddItem(Described(oid, PurposeName(oid)));
-  }
-}
 
 // The typed value at index of a registered attribute into n; false when there is nothing
 // typed to show (the caller shows the hex).
@@ -200,10 +106,10 @@ bool DescribeTypedValue(Session& s, IAttributeDocument* a, uint32_t id, int32_t 
       n.AddNumber("bits", "Bits", bits);
       return true;
     }
-    case ATTR_CERTIFICATE_REFERENCE: DescribeReference(static_cast<ICertificateReference*>(v), n); return true;
-    case ATTR_DISTRIBUTION_POINTS: DescribeUrls(s, static_cast<ICRLDistributionPoints*>(v), n); return true;
-    case ATTR_ALT_NAMES: DescribeNames(s, static_cast<IGeneralNames*>(v), n); return true;
-    case ATTR_DIRECTORY_ATTRIBUTES: DescribeDirectory(static_cast<ISubjectDirectoryAttributes*>(v), n); return true;
+    case ATTR_CERTIFICATE_REFERENCE: DescribeCertificateReference(static_cast<ICertificateReference*>(v), n); return true;
+    case ATTR_DISTRIBUTION_POINTS: DescribeDistributionPoints(s, static_cast<ICRLDistributionPoints*>(v), n); return true;
+    case ATTR_ALT_NAMES: DescribeGeneralNames(s, static_cast<IGeneralNames*>(v), raw, n); return true;
+    case ATTR_DIRECTORY_ATTRIBUTES: DescribeDirectoryAttributes(static_cast<ISubjectDirectoryAttributes*>(v), n); return true;
     case ATTR_KEY_USAGE_PERIOD:
     case ATTR_SECOND_KEY_USAGE_PERIOD: DescribePeriod(static_cast<IPrivateKeyUsagePeriod*>(v), n); return true;
     case ATTR_OID: {
