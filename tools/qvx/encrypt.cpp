@@ -19,15 +19,6 @@ namespace {
 const char kNationalAgreementOid[] = "1.2.804.2.1.1.1.1.3.4";
 const char kDataOidText[] = "1.2.840.113549.1.7.1";
 
-template <class Get>
-std::string OidTextOf(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != E_OK || n == 0) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (get(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
 // A certificate as encryption needs it: its DER, issuer text and serial for the message's
 // entries, and its key's public record and kind for the host.
 struct Party {

@@ -44,25 +44,8 @@ std::string NameInOrder(ICertificate* c, bool subject) {
   return NameText(subject ? &ICertificate::GetSubject : &ICertificate::GetIssuer, c);
 }
 
-std::string OidOf(IAlgorithmIdentifier* a) {
-  uint32_t n = 0;
-  if (a->GetAlgorithm(nullptr, &n) != E_OK) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (a->GetAlgorithm(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
-template <class Get>
-std::string OidText(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != E_OK) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (get(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
 void DescribeAlgorithm(Node& parent, const char* key, const char* label, IAlgorithmIdentifier* a) {
-  std::string oid = OidOf(a);
+  std::string oid = AlgorithmOidText(a);
   parent.Add(key, label, Described(oid, AlgorithmName(oid)));
 }
 
@@ -127,7 +110,7 @@ void DescribeOidList(List* v, Node& n, const char* key, const char* label, Get g
   v->GetCount(&count);
   Node& list = n.AddList(key, label);
   for (int32_t i = 0; i < count; ++i) {
-    std::string oid = OidText([&](char* out, uint32_t* len) { return get(v, i, out, len); });
+    std::string oid = OidTextOf([&](char* out, uint32_t* len) { return get(v, i, out, len); });
     list.AddItem(Described(oid, PurposeName(oid)));
   }
 }
@@ -137,7 +120,7 @@ void DescribePolicies(ICertificatePolicies* v, Node& n) {
   v->GetCount(&count);
   Node& list = n.AddList("policies", "Policies");
   for (int32_t i = 0; i < count; ++i) {
-    std::string oid = OidText([&](char* out, uint32_t* len) { return v->GetPolicy(i, out, len); });
+    std::string oid = OidTextOf([&](char* out, uint32_t* len) { return v->GetPolicy(i, out, len); });
     Node& policy = list.AddItem(Described(oid, PurposeName(oid)));
     Node* uris = nullptr;
     for (int32_t k = 0;; ++k) {
@@ -342,7 +325,7 @@ void DescribeDirectoryAttributes(ISubjectDirectoryAttributes* v, Node& n) {
   for (int32_t i = 0; i < count; ++i) {
     Ref<IAttributeDocument> a;
     if (v->GetAttribute(i, a.out()) != E_OK) continue;
-    std::string oid = OidText([&](char* out, uint32_t* len) { return a->GetType(out, len); });
+    std::string oid = OidTextOf([&](char* out, uint32_t* len) { return a->GetType(out, len); });
     int32_t values = 0;
     a->GetValueCount(&values);
     list.AddItem(oid + " (" + std::to_string(values) + (values == 1 ? " value)" : " values)"));
@@ -378,7 +361,7 @@ void DescribeExtensions(Session& s, Document* doc, Node& out) {
   for (int32_t i = 0; i < count; ++i) {
     Ref<IExtensionDocument> e;
     if (doc->GetExtension(i, e.out()) != E_OK) continue;
-    std::string oid = OidText([&](char* o, uint32_t* len) { return e->GetExtnId(o, len); });
+    std::string oid = OidTextOf([&](char* o, uint32_t* len) { return e->GetExtnId(o, len); });
     int32_t critical = 0;
     e->GetCritical(&critical);
     Node& item = list.AddItem(Described(oid, ExtensionName(oid)) + (critical ? ", critical" : ""));

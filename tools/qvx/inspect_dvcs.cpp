@@ -54,13 +54,6 @@ void AddStatus(Node& out, int32_t status, uint32_t flags) {
   if (flags != 0) out.Add("failInfo", "Failure", FailureText(flags));
 }
 
-std::string OidOf(IAlgorithmIdentifier* a) {
-  uint32_t n = 0;
-  if (a->GetAlgorithm(nullptr, &n) != E_OK) return std::string();
-  std::vector<char> text(n + 1, 0);
-  return a->GetAlgorithm(text.data(), &n) == E_OK ? std::string(text.data()) : std::string();
-}
-
 // A general name as its kind and text (the forms the library reads).
 std::string GeneralNameOf(IGeneralName* name) {
   static const char* const kKinds[] = {"otherName", "email", "DNS", "URI", "national 1", "national 2"};
@@ -191,7 +184,7 @@ uint32_t DescribeDvcsResponse(Session& s, IUnknown* document, Node* out) {
     Node& n = out->AddGroup("messageImprint", "Message imprint");
     Ref<IAlgorithmIdentifier> algorithm;
     if (imprint->GetDigestAlgorithm(algorithm.out()) == E_OK) {
-      std::string oid = OidOf(algorithm.get());
+      std::string oid = AlgorithmOidText(algorithm.get());
       n.Add("algorithm", "Algorithm", Described(oid, AlgorithmName(oid)));
     }
     uint32_t length = 0;

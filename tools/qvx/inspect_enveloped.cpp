@@ -40,15 +40,6 @@ std::string Named(const std::string& oid) {
   return Described(oid, AlgorithmName(oid));
 }
 
-template <class Get>
-std::string OidTextOf(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != E_OK || n == 0) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (get(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
 bool EncodingOf(IUnknown* object, Bytes* out) {
   Ref<IElement> element;
   if (object == nullptr || object->QueryInterface(IID_ELEMENT, element.out_void()) != E_OK) return false;

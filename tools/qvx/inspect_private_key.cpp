@@ -33,15 +33,6 @@ const char* KeyAttributeName(const std::string& oid) {
   return nullptr;
 }
 
-template <class Get>
-std::string OidTextOf(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != E_OK) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (get(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
 // The whole TLV of an attribute's value.
 Bytes ValueTlv(Session& s, IAttributeDocument* a, int32_t index) {
   OwnedBlob blob(s.module());

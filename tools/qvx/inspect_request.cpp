@@ -49,20 +49,6 @@ const char* AttributeTypeName(const std::string& oid) {
   return nullptr;
 }
 
-// An OID text through a two-pass getter, measured first.
-template <class Get>
-std::string OidText(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != E_OK || n < 2) return std::string();
-  std::vector<char> text(n, 0);
-  if (get(text.data(), &n) != E_OK) return std::string();
-  return text.data();
-}
-
-std::string AlgorithmText(IAlgorithmIdentifier* a) {
-  return OidText([a](char* out, uint32_t* n) { return a->GetAlgorithm(out, n); });
-}
-
 // The whole encoding of value index of an attribute.
 Bytes ValueBytes(Session& s, IAttributeDocument* a, int32_t index) {
   OwnedBlob blob(s.module());
@@ -114,7 +100,7 @@ bool DescribeTypedValue(Session& s, IAttributeDocument* a, uint32_t id, int32_t 
     case ATTR_SECOND_KEY_USAGE_PERIOD: DescribePeriod(static_cast<IPrivateKeyUsagePeriod*>(v), n); return true;
     case ATTR_OID: {
       IOidValue* oid = static_cast<IOidValue*>(v);
-      std::string text = OidText([oid](char* out, uint32_t* len) { return oid->GetText(out, len); });
+      std::string text = OidTextOf([oid](char* out, uint32_t* len) { return oid->GetText(out, len); });
       n.Add("oid", "OID", Described(text, PurposeName(text)));
       return true;
     }
@@ -140,7 +126,7 @@ void DescribeAttributes(Session& s, ICertificationRequestDocument* doc, Node& ou
   for (int32_t i = 0; i < count; ++i) {
     Ref<IAttributeDocument> a;
     if (doc->GetAttribute(i, a.out()) != E_OK) continue;
-    std::string oid = OidText([&](char* o, uint32_t* len) { return a->GetType(o, len); });
+    std::string oid = OidTextOf([&](char* o, uint32_t* len) { return a->GetType(o, len); });
     int32_t values = 0;
     a->GetValueCount(&values);
     Node& item = list.AddItem(Described(oid, AttributeTypeName(oid)));
@@ -160,7 +146,7 @@ void DescribePublicKey(ICertificationRequestDocument* doc, ICertificationRequest
   Node& key = out.AddGroup("publicKey", "Public key");
   Ref<IAlgorithmIdentifier> algorithm;
   if (request->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) {
-    std::string oid = AlgorithmText(algorithm.get());
+    std::string oid = AlgorithmOidText(algorithm.get());
     key.Add("algorithm", "Algorithm", Described(oid, AlgorithmName(oid)));
   }
   uint8_t octets[PUBLIC_RECORD_SIZE] = {};
@@ -226,7 +212,7 @@ uint32_t DescribeCertificationRequest(Session& s, IUnknown* document, Node* out)
   DescribeAttributes(s, doc, *out);
   Ref<IAlgorithmIdentifier> signature;
   if (request->GetSignatureAlgorithm(signature.out()) == E_OK) {
-    std::string oid = AlgorithmText(signature.get());
+    std::string oid = AlgorithmOidText(signature.get());
     out->Add("signatureAlgorithm", "Signature algorithm", Described(oid, AlgorithmName(oid)));
   }
   uint32_t bits = 0;

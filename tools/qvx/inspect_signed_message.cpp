@@ -140,7 +140,7 @@ bool DescribeValue(Session& s, IAttributeDocument* a, const std::string& oid, in
   if (id == ATTR_CONTENT_TYPE) {
     Ref<IObjectIdentifier> value;
     if (a->GetTypedValue(index, value.out_void()) != E_OK) return false;
-    std::string type = OidOf([&](char* o, uint32_t* n) { return value->GetText(o, n); });
+    std::string type = OidTextOf([&](char* o, uint32_t* n) { return value->GetText(o, n); });
     out.Add("contentType", "Content type", Described(type, ContentTypeName(type)));
     return true;
   }
@@ -197,7 +197,7 @@ void DescribeAttributes(Session& s, int32_t count, Get get, Node& list) {
       list.AddItem("(unreadable)");
       continue;
     }
-    std::string oid = OidOf([&](char* o, uint32_t* n) { return a->GetType(o, n); });
+    std::string oid = OidTextOf([&](char* o, uint32_t* n) { return a->GetType(o, n); });
     Node& item = list.AddItem(Described(oid, SignedAttributeName(oid)));
     item.Add("oid", "OID", oid);
     int32_t values = 0;
@@ -268,7 +268,7 @@ void DescribeSigner(Session& s, ISignedMessage* message, int32_t index, const st
 }
 
 void DescribeMessage(Session& s, ISignedMessage* message, Node& out) {
-  std::string type = OidOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); });
+  std::string type = OidTextOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); });
   out.Add("contentType", "Content type", Described(type, ContentTypeName(type)));
   int32_t present = 0;
   message->IsContentPresent(&present);

@@ -25,14 +25,6 @@ const char kGostDigestOid[] = "1.2.804.2.1.1.1.1.2.1";
 const char kDemoPolicy[] = "1.2.804.2.1.1.1.2.3.1";
 
 template <class Get>
-std::string OidOf(Get get) {
-  uint32_t n = 0;
-  if (get(nullptr, &n) != E_OK || n < 2) return std::string();
-  std::vector<char> text(n, 0);
-  return get(text.data(), &n) == E_OK ? std::string(text.data()) : std::string();
-}
-
-template <class Get>
 std::string NameTextOf(Get get) {
   int32_t n = 0;
   if (get(nullptr, &n) != E_OK || n < 1) return std::string();
@@ -111,7 +103,7 @@ uint32_t DescribeTokenInfo(Session& s, const Bytes& content, Node& out) {
   Blob blob = {static_cast<uint32_t>(content.size()), const_cast<uint8_t*>(content.data())};
   if (rc == E_OK) rc = info->SetEncoded(&blob);
   if (rc != E_OK) return rc;
-  out.Add("policy", "Policy", OidOf([&](char* o, uint32_t* n) { return info->GetPolicy(o, n); }));
+  out.Add("policy", "Policy", OidTextOf([&](char* o, uint32_t* n) { return info->GetPolicy(o, n); }));
   uint8_t serial[SERIAL_NUMBER_SIZE] = {};
   if (info->GetSerialNumber(serial) == E_OK) out.Add("serialNumber", "Serial number", SerialText(serial));
   Time t = {};
@@ -122,7 +114,7 @@ uint32_t DescribeTokenInfo(Session& s, const Bytes& content, Node& out) {
     hash.resize(n);
     info->GetHashedMessage(hash.data(), &n);
   }
-  AddImprint(out, OidOf([&](char* o, uint32_t* length) { return info->GetHashAlgorithm(o, length); }), hash);
+  AddImprint(out, OidTextOf([&](char* o, uint32_t* length) { return info->GetHashAlgorithm(o, length); }), hash);
   Bytes nonce;
   if (IntegerOf([&](uint8_t* o, uint32_t* length, uint32_t w) { return info->GetNonce(o, length, w); }, &nonce)) {
     out.Add("nonce", "Nonce", Hex(nonce));
@@ -146,7 +138,7 @@ uint32_t DescribeTokenInfo(Session& s, const Bytes& content, Node& out) {
     for (int32_t i = 0; i < count; ++i) {
       Ref<IExtension> x;
       if (info->GetExtension(i, x.out()) != E_OK) continue;
-      std::string oid = OidOf([&](char* o, uint32_t* length) { return x->GetExtnId(o, length); });
+      std::string oid = OidTextOf([&](char* o, uint32_t* length) { return x->GetExtnId(o, length); });
       list.AddItem(Described(oid, ExtensionName(oid)));
     }
   }
@@ -156,7 +148,7 @@ uint32_t DescribeTokenInfo(Session& s, const Bytes& content, Node& out) {
 // The signed message of a token: its signer, with the signer's algorithms and attributes, the
 // certificates it carries, and its token information.
 uint32_t DescribeTokenMessage(Session& s, ISignedMessage* message, Node& out) {
-  std::string type = OidOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); });
+  std::string type = OidTextOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); });
   out.Add("contentType", "Content type", type == kTstInfoOid ? type + " (TSTInfo)" : type);
   int32_t signers = 0;
   message->GetSignerCount(&signers);
@@ -175,11 +167,11 @@ uint32_t DescribeTokenMessage(Session& s, ISignedMessage* message, Node& out) {
     if (data && data->GetSigner(i, info.out()) == E_OK) {
       Ref<IAlgorithmIdentifier> algorithm;
       if (info->GetDigestAlgorithm(algorithm.out()) == E_OK) {
-        std::string oid = OidOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
+        std::string oid = OidTextOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
         signer.Add("digestAlgorithm", "Digest", Described(oid, AlgorithmName(oid)));
       }
       if (info->GetSignatureAlgorithm(algorithm.out()) == E_OK) {
-        std::string oid = OidOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
+        std::string oid = OidTextOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
         signer.Add("signatureAlgorithm", "Signature", Described(oid, AlgorithmName(oid)));
       }
       int32_t count = 0;
@@ -189,7 +181,7 @@ uint32_t DescribeTokenMessage(Session& s, ISignedMessage* message, Node& out) {
         for (int32_t a = 0; a < count; ++a) {
           Ref<IAttribute> attribute;
           if (info->GetSignedAttribute(a, attribute.out()) == E_OK) {
-            list.AddItem(OidOf([&](char* o, uint32_t* n) { return attribute->GetType(o, n); }));
+            list.AddItem(OidTextOf([&](char* o, uint32_t* n) { return attribute->GetType(o, n); }));
           }
         }
       }
@@ -277,7 +269,7 @@ uint32_t DescribeTimeStampRequest(Session& s, IUnknown* document, Node* out) {
   Ref<IAlgorithmIdentifier> algorithm;
   std::string oid;
   if (request->GetHashAlgorithm(algorithm.out()) == E_OK) {
-    oid = OidOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
+    oid = OidTextOf([&](char* o, uint32_t* n) { return algorithm->GetAlgorithm(o, n); });
   }
   Bytes hash;
   uint32_t n = 0;
@@ -288,7 +280,7 @@ uint32_t DescribeTimeStampRequest(Session& s, IUnknown* document, Node* out) {
   AddImprint(*out, oid, hash);
   int32_t present = 0;
   if (request->IsPolicyPresent(&present) == E_OK && present != 0) {
-    out->Add("policy", "Policy", OidOf([&](char* o, uint32_t* length) { return request->GetPolicy(o, length); }));
+    out->Add("policy", "Policy", OidTextOf([&](char* o, uint32_t* length) { return request->GetPolicy(o, length); }));
   }
   Bytes nonce;
   if (IntegerOf([&](uint8_t* o, uint32_t* length, uint32_t w) { return request->GetNonce(o, length, w); }, &nonce)) {
@@ -304,7 +296,7 @@ uint32_t DescribeTimeStampRequest(Session& s, IUnknown* document, Node* out) {
     for (int32_t i = 0; i < count; ++i) {
       Ref<IExtensionDocument> x;
       if (doc->GetExtension(i, x.out()) != E_OK) continue;
-      std::string type = OidOf([&](char* o, uint32_t* length) { return x->GetExtnId(o, length); });
+      std::string type = OidTextOf([&](char* o, uint32_t* length) { return x->GetExtnId(o, length); });
       uint32_t id = 0;
       const char* name = x->GetTypeId(&id) == E_OK && id == EXT_SIGNED_CERTIFICATE_REFERENCE ? "request signature"
                                                                                             : ExtensionName(type);
@@ -374,11 +366,11 @@ uint32_t SetTokenEncoded(IUnknown* document, const Blob* blob) {
   IContentInfoDocument* doc = static_cast<IContentInfoDocument*>(document);
   uint32_t rc = doc->SetEncoded(blob);
   if (rc != E_OK) return rc;
-  if (OidOf([&](char* o, uint32_t* n) { return doc->GetContentType(o, n); }) != kSignedDataOid) return E_BAD_VALUE;
+  if (OidTextOf([&](char* o, uint32_t* n) { return doc->GetContentType(o, n); }) != kSignedDataOid) return E_BAD_VALUE;
   Ref<ISignedMessage> message;
   rc = doc->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void());
   if (rc != E_OK) return rc;
-  return OidOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); }) == kTstInfoOid ? E_OK : E_BAD_VALUE;
+  return OidTextOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); }) == kTstInfoOid ? E_OK : E_BAD_VALUE;
 }
 
 uint32_t VerifyTokenDocument(IUnknown* document, const uint8_t* publicRecord, ISigningKey* key) {
@@ -443,7 +435,7 @@ bool CheckImprint(Session& s, const qvx_host::Host& host, ISignedMessage* messag
   Bytes imprint;
   uint32_t n = 0;
   if (rc == E_OK) {
-    algorithm = OidOf([&](char* o, uint32_t* length) { return tokenInfo->GetHashAlgorithm(o, length); });
+    algorithm = OidTextOf([&](char* o, uint32_t* length) { return tokenInfo->GetHashAlgorithm(o, length); });
     rc = tokenInfo->GetHashedMessage(nullptr, &n);
   }
   if (rc == E_OK) {

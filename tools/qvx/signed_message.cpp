@@ -69,7 +69,7 @@ uint32_t SetMessageEncoded(IUnknown* document, const Blob* blob) {
   IContentInfoDocument* info = static_cast<IContentInfoDocument*>(document);
   uint32_t rc = info->SetEncoded(blob);
   if (rc != E_OK) return rc;
-  std::string type = OidOf([info](char* out, uint32_t* n) { return info->GetContentType(out, n); });
+  std::string type = OidTextOf([info](char* out, uint32_t* n) { return info->GetContentType(out, n); });
   if (type != kOidSignedData) return E_BAD_VALUE;
   Ref<ISignedMessage> message;
   return MessageOf(document, &message);
@@ -196,10 +196,10 @@ uint32_t ReadSignerParts(ISignedMessage* message, int32_t index, SignerParts* ou
   ISignerInfo* info = out->info.get();
   Ref<IAlgorithmIdentifier> digest, signature;
   if (info->GetDigestAlgorithm(digest.out()) == E_OK) {
-    out->digestAlgorithm = OidOf([&](char* o, uint32_t* n) { return digest->GetAlgorithm(o, n); });
+    out->digestAlgorithm = OidTextOf([&](char* o, uint32_t* n) { return digest->GetAlgorithm(o, n); });
   }
   if (info->GetSignatureAlgorithm(signature.out()) == E_OK) {
-    out->signatureAlgorithm = OidOf([&](char* o, uint32_t* n) { return signature->GetAlgorithm(o, n); });
+    out->signatureAlgorithm = OidTextOf([&](char* o, uint32_t* n) { return signature->GetAlgorithm(o, n); });
   }
   uint32_t length = 0;
   if (info->GetSignature(nullptr, &length) == E_OK) {

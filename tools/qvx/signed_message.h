@@ -29,16 +29,6 @@ uint32_t MessageOf(qvx::IUnknown* contentInfo, qvx::Ref<qvx::ISignedMessage>* ou
 // A ContentInfo's encoding around a message.
 uint32_t FileOf(Session& session, qvx::ISignedMessage* message, Bytes* out);
 
-// The dotted text of a two-pass OID getter (out null measures), empty when it fails.
-template <class Get>
-std::string OidOf(Get get) {
-  uint32_t n = 0;
-  if (get(static_cast<char*>(nullptr), &n) != qvx::E_OK || n == 0) return std::string();
-  std::vector<char> text(n + 1, 0);
-  if (get(text.data(), &n) != qvx::E_OK) return std::string();
-  return text.data();
-}
-
 // A signer's identity: the library's texts for calls, the encoding for display and matching.
 struct SignerIdentity {
   std::u16string issuer;       // the library's issuer text, as the message's calls take it

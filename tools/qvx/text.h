@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "quorvex/result.h"
 #include "quorvex/types.h"
+#include "quorvex/x509.h"
 
 namespace qvxtool {
 
@@ -16,6 +18,20 @@ std::string Hex(const uint8_t* data, size_t length, char separator = ':');
 std::string Hex(const std::vector<uint8_t>& data, char separator = ':');
 std::string FormatTime(const qvx::Time& t);  // 2024-01-31 12:00:00 UTC
 std::string ResultText(uint32_t code);        // "E_BAD_VALUE" or "result 0x123"
+
+// The dotted text of a two-pass OID-text getter (get(out or null, &length)); empty when it fails.
+template <class Get>
+std::string OidTextOf(Get get) {
+  uint32_t n = 0;
+  if (get(static_cast<char*>(nullptr), &n) != qvx::E_OK || n == 0) return std::string();
+  std::vector<char> text(n + 1, 0);
+  if (get(text.data(), &n) != qvx::E_OK) return std::string();
+  return text.data();
+}
+// An algorithm identifier's OID text; empty when it has none.
+inline std::string AlgorithmOidText(qvx::IAlgorithmIdentifier* a) {
+  return OidTextOf([a](char* out, uint32_t* n) { return a->GetAlgorithm(out, n); });
+}
 
 }  // namespace qvxtool
 

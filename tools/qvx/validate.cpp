@@ -160,7 +160,7 @@ void QualifiedFacts(const Cert& c, Node& n) {
   int32_t count = 0;
   if (c.doc->GetCertificatePolicies(policies.out()) == E_OK) policies->GetCount(&count);
   for (int32_t i = 0; i < count; ++i) {
-    std::string oid = OidOf([&](char* o, uint32_t* len) { return policies->GetPolicy(i, o, len); });
+    std::string oid = OidTextOf([&](char* o, uint32_t* len) { return policies->GetPolicy(i, o, len); });
     list.AddItem(oid);
   }
   if (count == 0) list.AddItem("(none)");
@@ -234,7 +234,7 @@ TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, ISigne
     t.note = "the token's signature does not verify with " + where + " (" + ResultText(rc) + ")";
     return t;
   }
-  std::string algorithm = OidOf([&](char* o, uint32_t* n) { return tst->GetHashAlgorithm(o, n); });
+  std::string algorithm = OidTextOf([&](char* o, uint32_t* n) { return tst->GetHashAlgorithm(o, n); });
   uint32_t n = 0;
   Bytes imprint;
   if (tst->GetHashedMessage(nullptr, &n) == E_OK) {

@@ -80,7 +80,7 @@ uint32_t VerifyStreamed(ISignedMessage* message, const SignerIdentity& id, const
 }
 
 std::string ContentTypeAttribute(IMessageSigner* signer) {
-  return OidOf([signer](char* o, uint32_t* n) { return signer->GetContentTypeAttribute(o, n); });
+  return OidTextOf([signer](char* o, uint32_t* n) { return signer->GetContentTypeAttribute(o, n); });
 }
 
 // One signer, with its report lines printed as the checks go.
@@ -185,7 +185,7 @@ Outcome CheckSigner(const qvx_host::Host& host, ISignedMessage* message, int32_t
   if (rc == E_BAD_VALUE && !hostVerified && signedCount > 0) {
     // The library compares the attributes with the content before it asks the host.
     std::string stated = ContentTypeAttribute(signer.get());
-    std::string own = OidOf([message](char* o, uint32_t* n) { return message->GetContentType(o, n); });
+    std::string own = OidTextOf([message](char* o, uint32_t* n) { return message->GetContentType(o, n); });
     out.verdict = Verdict::kInvalid;
     out.result = stated != own ? "its contentType attribute names " + stated + ", the content is " + own
                                : "its messageDigest attribute is not the GOST 34.311-95 digest of the content";
