@@ -134,23 +134,6 @@ uint32_t SigningCertificateV2(const qvx_host::Host& host, ICertificateDocument* 
   return E_OK;
 }
 
-bool ReadCertificate(Session& s, const std::string& path, Ref<ICertificateDocument>* out) {
-  Input input;
-  std::string error;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, out);
-  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
-  if (rc == E_OK) rc = (*out)->SetEncoded(&blob);
-  if (rc != E_OK) {
-    std::fprintf(stderr, "%s: not a certificate: %s\n", path.c_str(), ResultText(rc).c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 uint32_t KeyOfPrivateKeyDocument(IPrivateKeyDocument* document, SignerKey* out, std::string* step) {
@@ -376,7 +359,7 @@ int Sign(const SignOptions& o) {
   }
   std::string error;
   Ref<ICertificateDocument> certificate;
-  if (!ReadCertificate(s, o.certificate, &certificate)) return 1;
+  if (!LoadCertificateFile(s, o.certificate, &certificate)) return 1;
 
   FILE* f = std::fopen(o.content.c_str(), "rb");
   if (f == nullptr) {

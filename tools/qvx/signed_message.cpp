@@ -1,8 +1,10 @@
 #include "signed_message.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "der.h"
+#include "input.h"
 #include "names.h"
 #include "text.h"
 
@@ -215,6 +217,23 @@ uint32_t ReadSignerParts(ISignedMessage* message, int32_t index, SignerParts* ou
     out->form = -1;
   }
   return E_OK;
+}
+
+bool LoadCertificateFile(Session& s, const std::string& path, Ref<ICertificateDocument>* out) {
+  Input input;
+  std::string error;
+  if (!ReadInput(path, &input, &error)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, out);
+  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
+  if (rc == E_OK) rc = (*out)->SetEncoded(&blob);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "%s: not a certificate: %s\n", path.c_str(), ResultText(rc).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qvxtool

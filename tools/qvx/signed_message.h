@@ -26,6 +26,9 @@ bool IsSignedMessageKind(const DocumentKind& kind);
 
 // The message inside a decoded ContentInfo of signed data.
 uint32_t MessageOf(qvx::IUnknown* contentInfo, qvx::Ref<qvx::ISignedMessage>* out);
+// A certificate file (DER or PEM) as a certificate document; false after a one-line message on
+// stderr naming the file.
+bool LoadCertificateFile(Session& session, const std::string& path, qvx::Ref<qvx::ICertificateDocument>* out);
 // A ContentInfo's encoding around a message.
 uint32_t FileOf(Session& session, qvx::ISignedMessage* message, Bytes* out);
 

@@ -200,23 +200,6 @@ Outcome CheckSigner(const qvx_host::Host& host, ISignedMessage* message, int32_t
   return out;
 }
 
-bool LoadCertificate(Session& s, const std::string& path, Ref<ICertificateDocument>* out) {
-  Input input;
-  std::string error;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, out);
-  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
-  if (rc == E_OK) rc = (*out)->SetEncoded(&blob);
-  if (rc != E_OK) {
-    std::fprintf(stderr, "%s: not a certificate: %s\n", path.c_str(), ResultText(rc).c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int VerifyMessage(Session& s, const qvx_host::Host& host, const std::string& path, IUnknown* document,
@@ -228,7 +211,7 @@ int VerifyMessage(Session& s, const qvx_host::Host& host, const std::string& pat
     return 1;
   }
   Ref<ICertificateDocument> given;
-  if (!certificatePath.empty() && !LoadCertificate(s, certificatePath, &given)) return 1;
+  if (!certificatePath.empty() && !LoadCertificateFile(s, certificatePath, &given)) return 1;
   int32_t signers = 0;
   message->GetSignerCount(&signers);
   if (signers == 0) {
