@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "wrapped_message.h"
 #include "inspect.h"
 #include "quorvex/enveloped.h"
 #include "quorvex/private_key.h"
@@ -15,7 +16,6 @@
 
 namespace qvxtool {
 
-extern const char kEnvelopedDataOid[];
 
 // The rows of the kinds table: an enveloped message in its ContentInfo (it decodes only around
 // enveloped data) and a protected key container.

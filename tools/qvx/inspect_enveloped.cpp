@@ -15,7 +15,6 @@ using namespace qvx;
 
 namespace qvxtool {
 
-const char kEnvelopedDataOid[] = "1.2.840.113549.1.7.3";
 
 namespace {
 
@@ -193,27 +192,16 @@ void DescribeRecipient(IKeyAgreeRecipientInfo* entry, Node& out) {
 }
 
 uint32_t MessageOf(IUnknown* document, Ref<IEnvelopedMessage>* out) {
-  return static_cast<IContentInfoDocument*>(document)->GetContentAs(KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE,
-                                                                    out->out_void());
+  return ContentMessage(document, KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE, out);
 }
 
 uint32_t SetMessageEncoded(IUnknown* document, const Blob* blob) {
-  IContentInfoDocument* info = static_cast<IContentInfoDocument*>(document);
-  uint32_t rc = info->SetEncoded(blob);
-  if (rc != E_OK) return rc;
-  std::string type = OidTextOf([info](char* out, uint32_t* n) { return info->GetContentType(out, n); });
-  if (type != kEnvelopedDataOid) return E_BAD_VALUE;
   Ref<IEnvelopedMessage> message;
-  return MessageOf(document, &message);
+  return DecodeWrappedMessage(document, blob, kEnvelopedDataOid, KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE, &message);
 }
 
-// The message read out of the ContentInfo and written back into it.
 uint32_t GetMessageEncoded(IUnknown* document, Blob* out) {
-  IContentInfoDocument* info = static_cast<IContentInfoDocument*>(document);
-  Ref<IEnvelopedMessage> message;
-  uint32_t rc = MessageOf(document, &message);
-  if (rc == E_OK) rc = info->SetContentFrom(message.get());
-  return rc != E_OK ? rc : info->GetEncoded(out);
+  return EncodeWrappedMessage<IEnvelopedMessage>(document, KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE, out);
 }
 
 }  // namespace

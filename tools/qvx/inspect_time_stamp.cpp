@@ -12,6 +12,7 @@
 #include "quorvex/tsp.h"
 #include "text.h"
 #include "verify.h"
+#include "wrapped_message.h"
 
 using namespace qvx;
 
@@ -19,7 +20,6 @@ namespace qvxtool {
 namespace {
 
 const char kTstInfoOid[] = "1.2.840.113549.1.9.16.1.4";
-const char kSignedDataOid[] = "1.2.840.113549.1.7.2";
 const char kGostDigestOid[] = "1.2.804.2.1.1.1.1.2.1";
 // The policy of the demo's authority: the national time-stamp policy.
 const char kDemoPolicy[] = "1.2.804.2.1.1.1.2.3.1";
@@ -363,12 +363,8 @@ uint32_t VerifyResponseDocument(IUnknown* document, const uint8_t* publicRecord,
 }
 
 uint32_t SetTokenEncoded(IUnknown* document, const Blob* blob) {
-  IContentInfoDocument* doc = static_cast<IContentInfoDocument*>(document);
-  uint32_t rc = doc->SetEncoded(blob);
-  if (rc != E_OK) return rc;
-  if (OidTextOf([&](char* o, uint32_t* n) { return doc->GetContentType(o, n); }) != kSignedDataOid) return E_BAD_VALUE;
   Ref<ISignedMessage> message;
-  rc = doc->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, message.out_void());
+  uint32_t rc = DecodeWrappedMessage(document, blob, kSignedDataOid, KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, &message);
   if (rc != E_OK) return rc;
   return OidTextOf([&](char* o, uint32_t* n) { return message->GetContentType(o, n); }) == kTstInfoOid ? E_OK : E_BAD_VALUE;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "der.h"
+#include "wrapped_message.h"
 #include "input.h"
 #include "names.h"
 #include "text.h"
@@ -13,7 +14,6 @@ using namespace qvx;
 namespace qvxtool {
 
 const char kOidData[] = "1.2.840.113549.1.7.1";
-const char kOidSignedData[] = "1.2.840.113549.1.7.2";
 
 namespace {
 
@@ -68,23 +68,12 @@ bool EncodingOf(IUnknown* object, Bytes* out) {
 }
 
 uint32_t SetMessageEncoded(IUnknown* document, const Blob* blob) {
-  IContentInfoDocument* info = static_cast<IContentInfoDocument*>(document);
-  uint32_t rc = info->SetEncoded(blob);
-  if (rc != E_OK) return rc;
-  std::string type = OidTextOf([info](char* out, uint32_t* n) { return info->GetContentType(out, n); });
-  if (type != kOidSignedData) return E_BAD_VALUE;
   Ref<ISignedMessage> message;
-  return MessageOf(document, &message);
+  return DecodeWrappedMessage(document, blob, kSignedDataOid, KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, &message);
 }
 
-// The message read out of the ContentInfo and written back into it: the encoding is the
-// message's own, not the octets the decode kept.
 uint32_t GetMessageEncoded(IUnknown* document, Blob* out) {
-  IContentInfoDocument* info = static_cast<IContentInfoDocument*>(document);
-  Ref<ISignedMessage> message;
-  uint32_t rc = MessageOf(document, &message);
-  if (rc == E_OK) rc = info->SetContentFrom(message.get());
-  return rc != E_OK ? rc : info->GetEncoded(out);
+  return EncodeWrappedMessage<ISignedMessage>(document, KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, out);
 }
 
 }  // namespace
@@ -100,14 +89,13 @@ DocumentKind SignedMessageKind() {
 bool IsSignedMessageKind(const DocumentKind& kind) { return kind.describe == DescribeSignedMessage; }
 
 uint32_t MessageOf(IUnknown* contentInfo, Ref<ISignedMessage>* out) {
-  return static_cast<IContentInfoDocument*>(contentInfo)->GetContentAs(KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE,
-                                                                       out->out_void());
+  return ContentMessage(contentInfo, KEY_SIGNED_MESSAGE, IID_SIGNED_MESSAGE, out);
 }
 
 uint32_t FileOf(Session& s, ISignedMessage* message, Bytes* out) {
   Ref<IContentInfoDocument> info;
   uint32_t rc = s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &info);
-  if (rc == E_OK) rc = info->SetContentType(kOidSignedData);
+  if (rc == E_OK) rc = info->SetContentType(kSignedDataOid);
   if (rc == E_OK) rc = info->SetContentFrom(message);
   OwnedBlob blob(s.module());
   if (rc == E_OK) rc = info->GetEncoded(&blob.blob);

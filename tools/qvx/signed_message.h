@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inspect.h"
+#include "wrapped_message.h"
 #include "quorvex/cms.h"
 #include "quorvex/private_key.h"
 #include "qvx_host/reference_host.h"
@@ -17,7 +18,6 @@
 namespace qvxtool {
 
 extern const char kOidData[];        // id-data, the content type qvx signs
-extern const char kOidSignedData[];  // id-signedData, the ContentInfo of a message file
 
 // The row of signed messages in the kinds table: the document is the file's ContentInfo
 // (IContentInfoDocument); it decodes only around signed data, and encodes the message again.
