@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvx_host/reference_host.h"
+#include "support/certificate_key.h"
 #include "support/der_build.h"
 #include "support/der_walk.h"
 #include "support/fixture.h"
@@ -45,43 +46,6 @@ Bytes SerialOf(uint8_t last, uint8_t first = 0x00) {
   serial[0] = first;
   serial[19] = last;
   return serial;
-}
-
-// A verification key read from a certificate, as a host makes it for the reference host.
-struct CertificateKey {
-  std::unique_ptr<qvx_host::SigningKey> key;
-  uint8_t publicRecord[PUBLIC_RECORD_SIZE] = {};
-};
-
-// The library's own default box, handed out when the parameters carry none: the national PKI's
-// default there is DKE 1.
-const uint8_t kLibraryDefaultBoxStart[8] = {0xE4, 0xBA, 0x49, 0xC2, 0x6D, 0xD8, 0xF0, 0xAE};
-
-bool KeyOfCertificate(ICertificateDocument* certificate, CertificateKey* out) {
-  uint8_t point[PUBLIC_RECORD_SIZE] = {};
-  uint32_t bits = 0;
-  Ref<IDstu4145Params> params;
-  if (certificate->GetPublicKey(point, &bits, params.out()) != E_OK) return false;
-  int32_t named = 0;
-  params->IsNamedCurve(&named);
-  uint8_t dke[PARAMETERS_SIZE] = {};
-  CurveParams curve = {};
-  CurvePointAndOrder order = {};
-  qvx_host::CurveChoice choice;
-  if (named != 0) {
-    int32_t basis = 0, index = 0;
-    if (params->GetNamedCurve(&basis, &index, dke) != E_OK) return false;
-    choice = qvx_host::CurveChoice::Named(basis, index);
-  } else {
-    if (params->GetCurve(&curve, &order, dke) != E_OK) return false;
-    choice = qvx_host::CurveChoice::Explicit(reinterpret_cast<const uint8_t*>(&curve), reinterpret_cast<const uint8_t*>(&order));
-  }
-  qvx_host::KeyOptions options;
-  bool defaultBox = std::memcmp(dke, kLibraryDefaultBoxStart, sizeof kLibraryDefaultBoxStart) == 0;
-  options.digestParameters = defaultBox ? qvx_host::Dke1WorkingForm() : dke;
-  uint32_t rc = E_OK;
-  out->key = qvx_host::SigningKey::FromPublic(choice, point, (bits + 7) / 8, options, &rc);
-  return out->key && out->key->GetPublicRecord(out->publicRecord) == E_OK;
 }
 
 std::u16string CertificateIssuer(ICertificateDocument* certificate) {
