@@ -12,7 +12,6 @@
 #include "documents/signed_certificate_record.h"
 #include "frame/object.h"
 #include "frame/registry.h"
-#include "module/not_built.h"
 #include "national/dstu4145_params.h"
 #include "national/parameter_sets.h"
 #include "quorvex/ids.h"

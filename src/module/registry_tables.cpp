@@ -7,7 +7,6 @@
 #include "cms/content_info.h"
 #include "frame/object.h"
 #include "frame/registry.h"
-#include "module/not_built.h"
 #include "national/parameter_sets.h"
 #include "quorvex/ids.h"
 #include "tsp/signed_values.h"
@@ -18,7 +17,7 @@
 namespace qvx {
 namespace {
 
-// Rows whose value class is not part of this build create nothing (E_CREATE_FAILED).
+// The attribute and extension registries: each row names the class of its typed value.
 const RegistryRow kAttributes[] = {
     {"1.3.6.1.4.1.99999.1.1.2.12", ATTR_OID, &Create<OidValue>, IID_OID_VALUE},
     {"1.3.6.1.4.1.99999.1.1.2.10", ATTR_KEY_USAGE_PERIOD, &Create<PrivateKeyUsagePeriod>, IID_PRIVATE_KEY_USAGE_PERIOD},
