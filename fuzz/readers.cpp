@@ -445,6 +445,26 @@ void ReadEncryptedPrivateKeyInfo(IEncryptedPrivateKeyInfo* e, int depth) {
   QVX_FUZZ_CHECK_RC(e->GetEncryptedData(data.get(), &n), "GetEncryptedData");
 }
 
+// The attributes of a request or key read by type: the first attribute's type occurs at least once,
+// first at an index no later than its own, and no match follows the last.
+template <class R, class A>
+void ReadAttributesByType(R* r, int32_t count) {
+  Ref<A> first;
+  if (count <= 0 || r->GetAttribute(0, first.out()) != E_OK) return;
+  uint32_t length = 0;
+  if (first->GetType(nullptr, &length) != E_OK) return;
+  std::unique_ptr<char[]> type = Exact<char>(length - 1);
+  QVX_FUZZ_CHECK_RC(first->GetType(type.get(), &length), "GetType after measuring");
+  int32_t matches = -1, index = -1;
+  QVX_FUZZ_CHECK_RC(r->CountAttributesByType(type.get(), &matches), "CountAttributesByType");
+  QVX_FUZZ_CHECK(matches >= 1 && matches <= count, "a type counted outside the set");
+  QVX_FUZZ_CHECK_RC(r->FindAttributeIndexByType(type.get(), 0, &index), "FindAttributeIndexByType");
+  QVX_FUZZ_CHECK(index == 0, "the first attribute's type found elsewhere");
+  QVX_FUZZ_CHECK(r->FindAttributeIndexByType(type.get(), matches, &index) == E_NOT_FOUND, "a match past the last");
+  Ref<A> found;
+  ReadOut(r->GetAttributeByType(type.get(), matches - 1, found.out()), found, 0);
+}
+
 void ReadPrivateKeyInfo(IPrivateKeyInfo* k, int depth) {
   Ref<IAlgorithmIdentifier> algorithm;
   ReadOut(k->GetPrivateKeyAlgorithm(algorithm.out()), algorithm, depth);
@@ -463,21 +483,7 @@ void ReadPrivateKeyInfo(IPrivateKeyInfo* k, int depth) {
   }
   Ref<IAttribute> none;
   QVX_FUZZ_CHECK(k->GetAttribute(count, none.out()) == E_INVALID_ARG, "attribute index past the end");
-  // The first attribute's type occurs at least once, first at an index no later than its own.
-  Ref<IAttribute> first;
-  if (count <= 0 || k->GetAttribute(0, first.out()) != E_OK) return;
-  uint32_t length = 0;
-  if (first->GetType(nullptr, &length) != E_OK) return;
-  std::unique_ptr<char[]> type = Exact<char>(length - 1);
-  QVX_FUZZ_CHECK_RC(first->GetType(type.get(), &length), "GetType after measuring");
-  int32_t matches = -1, index = -1;
-  QVX_FUZZ_CHECK_RC(k->CountAttributesByType(type.get(), &matches), "CountAttributesByType");
-  QVX_FUZZ_CHECK(matches >= 1 && matches <= count, "a type counted outside the set");
-  QVX_FUZZ_CHECK_RC(k->FindAttributeIndexByType(type.get(), 0, &index), "FindAttributeIndexByType");
-  QVX_FUZZ_CHECK(index == 0, "the first attribute's type found elsewhere");
-  QVX_FUZZ_CHECK(k->FindAttributeIndexByType(type.get(), matches, &index) == E_NOT_FOUND, "a match past the last");
-  Ref<IAttribute> found;
-  ReadOut(k->GetAttributeByType(type.get(), matches - 1, found.out()), found, 0);
+  ReadAttributesByType<IPrivateKeyInfo, IAttribute>(k, count);
 }
 
 void ReadPrivateKeyDocument(IPrivateKeyDocument* d, int depth) {
@@ -528,26 +534,6 @@ void ReadPrivateKeyDocument(IPrivateKeyDocument* d, int depth) {
   int32_t user = -1;
   QVX_FUZZ_CHECK_RC(d->GetUserValue(&user), "GetUserValue");
   QVX_FUZZ_CHECK(user == 0, "a decoded key with a user value");
-}
-
-// The attributes of a request read by type: the first attribute's type occurs at least once,
-// first at an index no later than its own, and no match follows the last.
-template <class R, class A>
-void ReadAttributesByType(R* r, int32_t count) {
-  Ref<A> first;
-  if (count <= 0 || r->GetAttribute(0, first.out()) != E_OK) return;
-  uint32_t length = 0;
-  if (first->GetType(nullptr, &length) != E_OK) return;
-  std::unique_ptr<char[]> type = Exact<char>(length - 1);
-  QVX_FUZZ_CHECK_RC(first->GetType(type.get(), &length), "GetType after measuring");
-  int32_t matches = -1, index = -1;
-  QVX_FUZZ_CHECK_RC(r->CountAttributesByType(type.get(), &matches), "CountAttributesByType");
-  QVX_FUZZ_CHECK(matches >= 1 && matches <= count, "a type counted outside the set");
-  QVX_FUZZ_CHECK_RC(r->FindAttributeIndexByType(type.get(), 0, &index), "FindAttributeIndexByType");
-  QVX_FUZZ_CHECK(index == 0, "the first attribute's type found elsewhere");
-  QVX_FUZZ_CHECK(r->FindAttributeIndexByType(type.get(), matches, &index) == E_NOT_FOUND, "a match past the last");
-  Ref<A> found;
-  ReadOut(r->GetAttributeByType(type.get(), matches - 1, found.out()), found, 0);
 }
 
 void ReadCertificationRequest(ICertificationRequest* r, int depth) {
