@@ -22,36 +22,9 @@ const char* ServiceName(int32_t service) {
   }
 }
 
-const char* PkiStatusName(int32_t status) {
-  switch (status) {
-    case 0: return "granted";
-    case 1: return "grantedWithMods";
-    case 2: return "rejection";
-    case 3: return "waiting";
-    case 4: return "revocationWarning";
-    case 5: return "revocationNotification";
-    default: return "unknown status";
-  }
-}
-
-// PKIFailureInfo's named bits (RFC 2510, as RFC 3029 uses them).
-std::string FailureText(uint32_t flags) {
-  static const char* const kNames[] = {"badAlg",           "badMessageCheck", "badRequest",   "badTime",
-                                       "badCertId",        "badDataFormat",   "wrongAuthority", "incorrectData",
-                                       "missingTimeStamp", "badPOP"};
-  std::string out;
-  for (uint32_t bit = 0; bit < 32; ++bit) {
-    if ((flags >> bit) & 1) {
-      if (!out.empty()) out += ", ";
-      out += bit < sizeof kNames / sizeof kNames[0] ? kNames[bit] : "bit " + std::to_string(bit);
-    }
-  }
-  return out.empty() ? "(none)" : out;
-}
-
 void AddStatus(Node& out, int32_t status, uint32_t flags) {
   out.Add("status", "Status", std::to_string(status) + " (" + PkiStatusName(status) + ")");
-  if (flags != 0) out.Add("failInfo", "Failure", FailureText(flags));
+  if (flags != 0) out.Add("failInfo", "Failure", PkiFailureText(flags));
 }
 
 // A general name as its kind and text (the forms the library reads).
@@ -208,7 +181,7 @@ uint32_t DescribeDvcsResponse(Session& s, IUnknown* document, Node* out) {
     for (int32_t i = 0; i < count; ++i) {
       if (doc->GetCertStatus(i, &status, &flags) != E_OK) continue;
       Node& item = certs.AddItem(std::to_string(status) + " (" + PkiStatusName(status) + ")");
-      if (flags != 0) item.Add("failInfo", "Failure", FailureText(flags));
+      if (flags != 0) item.Add("failInfo", "Failure", PkiFailureText(flags));
     }
   }
   AddExtensions<IExtensionDocument>(s, doc, *out);

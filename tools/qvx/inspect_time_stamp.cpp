@@ -48,39 +48,6 @@ std::string SerialText(const uint8_t* serial) {
   return Hex(serial + at, SERIAL_NUMBER_SIZE - at);
 }
 
-const char* StatusName(int32_t status) {
-  switch (status) {
-    case 0: return "granted";
-    case 1: return "grantedWithMods";
-    case 2: return "rejection";
-    case 3: return "waiting";
-    case 4: return "revocationWarning";
-    case 5: return "revocationNotification";
-    default: return "unknown status";
-  }
-}
-
-// The failure information's named bits of the time-stamp protocol.
-std::string FailureText(uint32_t flags) {
-  struct Bit {
-    uint32_t bit;
-    const char* name;
-  } const kBits[] = {{0, "badAlg"},           {2, "badRequest"},         {5, "badDataFormat"},
-                     {14, "timeNotAvailable"}, {15, "unacceptedPolicy"},  {16, "unacceptedExtension"},
-                     {17, "addInfoNotAvailable"}, {25, "systemFailure"}};
-  std::string out;
-  for (uint32_t bit = 0; bit < 32; ++bit) {
-    if (((flags >> bit) & 1) == 0) continue;
-    const char* name = nullptr;
-    for (const Bit& b : kBits) {
-      if (b.bit == bit) name = b.name;
-    }
-    if (!out.empty()) out += ", ";
-    out += name != nullptr ? name : "bit " + std::to_string(bit);
-  }
-  return out;
-}
-
 std::string TimeWithMilliseconds(const Time& t) {
   std::string text = FormatTime(t);
   if (t.milliseconds == 0) return text;
@@ -329,11 +296,11 @@ uint32_t DescribeTimeStampResponse(Session& s, IUnknown* document, Node* out) {
   int32_t status = 0;
   if (rc == E_OK) rc = response->GetStatus(&status);
   if (rc != E_OK) return rc;
-  out->Add("status", "Status", std::to_string(status) + " (" + StatusName(status) + ")");
+  out->Add("status", "Status", std::to_string(status) + " (" + PkiStatusName(status) + ")");
   uint32_t flags = 0;
   int32_t present = 0;
   if (response->IsFailInfoPresent(&present) == E_OK && present != 0 && response->GetFailInfo(&flags) == E_OK) {
-    out->Add("failInfo", "Failure", flags != 0 ? FailureText(flags) : "(no bit set)");
+    out->Add("failInfo", "Failure", flags != 0 ? PkiFailureText(flags) : "(no bit set)");
   }
   Bytes token;
   if (TokenOfResponse(doc, &token) != E_OK) {
@@ -511,7 +478,7 @@ int VerifyTimeStamp(const std::string& path, const std::string& issuerPath, cons
           int32_t status = -1;
           static_cast<ITimeStampResponseDocument*>(file.document.get())->GetStatus(&status);
           std::fprintf(stderr, "%s: a %s of status %d (%s) carries no token: nothing to verify\n", path.c_str(),
-                       file.kind->name, status, StatusName(status));
+                       file.kind->name, status, PkiStatusName(status));
           return 1;
         }
       } else {

@@ -340,4 +340,38 @@ std::string GeneralNameText(const der::Tlv& name) {
   return "(unreadable name) " + Hex(name.start, name.size());
 }
 
+const char* PkiStatusName(int32_t status) {
+  switch (status) {
+    case 0: return "granted";
+    case 1: return "grantedWithMods";
+    case 2: return "rejection";
+    case 3: return "waiting";
+    case 4: return "revocationWarning";
+    case 5: return "revocationNotification";
+    default: return "unknown status";
+  }
+}
+
+std::string PkiFailureText(uint32_t flags) {
+  struct Bit {
+    uint32_t bit;
+    const char* name;
+  } const kBits[] = {{0, "badAlg"},          {1, "badMessageCheck"},   {2, "badRequest"},
+                     {3, "badTime"},         {4, "badCertId"},         {5, "badDataFormat"},
+                     {6, "wrongAuthority"},  {7, "incorrectData"},     {8, "missingTimeStamp"},
+                     {9, "badPOP"},          {14, "timeNotAvailable"}, {15, "unacceptedPolicy"},
+                     {16, "unacceptedExtension"}, {17, "addInfoNotAvailable"}, {25, "systemFailure"}};
+  std::string out;
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if (((flags >> bit) & 1) == 0) continue;
+    const char* name = nullptr;
+    for (const Bit& b : kBits) {
+      if (b.bit == bit) name = b.name;
+    }
+    if (!out.empty()) out += ", ";
+    out += name != nullptr ? name : "bit " + std::to_string(bit);
+  }
+  return out;
+}
+
 }  // namespace qvxtool

@@ -18,6 +18,11 @@ const char* AlgorithmName(const std::string& oid);
 // Extended key usage purposes, qualified statements, access methods and policies.
 const char* PurposeName(const std::string& oid);
 
+// The name of a PKIStatus value (time-stamp and validation services), "unknown status" outside.
+const char* PkiStatusName(int32_t status);
+// The named bits of a PKIFailureInfo set, comma-separated ("bit N" for unnamed ones).
+std::string PkiFailureText(uint32_t flags);
+
 // "name (oid)" when the name is known, else the oid.
 std::string Described(const std::string& oid, const char* name);
 
