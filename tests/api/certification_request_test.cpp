@@ -61,10 +61,6 @@ class RequestTest : public ModuleTest {
     EXPECT_EQ(expect, LoadDocument(doc.get(), der));
     return doc;
   }
-  template <class I>
-  Ref<I> New(uint32_t key, uint32_t iid) {
-    return Ref<I>(Create<I>(key, iid));
-  }
   static Ref<ICertificationRequest> Embedded(ICertificationRequestDocument* doc) {
     Ref<ICertificationRequest> view;
     EXPECT_EQ(E_OK, doc->QueryInterface(IID_CERTIFICATION_REQUEST, view.out_void()));

@@ -96,12 +96,6 @@ class NationalStatusTest : public ModuleTest {
     ASSERT_EQ(E_OK, module_->SetHostServices(host_.services()));
   }
 
-  template <class I>
-  Ref<I> New(uint32_t key, uint32_t iid) {
-    Ref<I> out;
-    EXPECT_EQ(E_OK, module_->CreateObject(key, iid, out.out_void()));
-    return out;
-  }
   Ref<IStatusRequestDocument> NewRequest() {
     return New<IStatusRequestDocument>(KEY_STATUS_REQUEST_DOCUMENT, IID_STATUS_REQUEST_DOCUMENT);
   }

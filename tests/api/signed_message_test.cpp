@@ -104,12 +104,6 @@ class SignedMessageTest : public ModuleTest {
     EXPECT_EQ(E_OK, module_->CreateObject(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, info.out_void()));
     return info;
   }
-  template <class I>
-  Ref<I> New(uint32_t key, uint32_t iid) {
-    Ref<I> out;
-    EXPECT_EQ(E_OK, module_->CreateObject(key, iid, out.out_void()));
-    return out;
-  }
   // The signed message inside a file's ContentInfo; null when the file holds something else.
   Ref<ISignedMessage> MessageOfFile(const Bytes& file) {
     Ref<IContentInfoDocument> info = NewContentInfo();

@@ -132,12 +132,6 @@ class TimeStampTest : public ModuleTest {
     ASSERT_EQ(E_OK, module_->SetHostServices(host_.services()));
   }
 
-  template <class I>
-  Ref<I> New(uint32_t key, uint32_t iid) {
-    Ref<I> out;
-    EXPECT_EQ(E_OK, module_->CreateObject(key, iid, out.out_void()));
-    return out;
-  }
   Ref<ITimeStampRequestDocument> NewRequest() {
     return New<ITimeStampRequestDocument>(KEY_TIME_STAMP_REQUEST_DOCUMENT, IID_TIME_STAMP_REQUEST_DOCUMENT);
   }

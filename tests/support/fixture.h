@@ -36,6 +36,11 @@ class ModuleTest : public ::testing::Test {
     EXPECT_EQ(qvx::E_OK, module_->CreateObject(key, iid, &out));
     return static_cast<T*>(out);
   }
+  // The same, held: the reference is released with the holder.
+  template <class T>
+  qvx::Ref<T> New(uint32_t key, uint32_t iid) {
+    return qvx::Ref<T>(Create<T>(key, iid));
+  }
   // Measures, then writes.
   Bytes EncodeOf(qvx::IElement* element, uint32_t expectCode = qvx::E_OK);
   // A document's SetEncoded over octets, and its GetEncoded as octets (the blob freed); any
