@@ -189,7 +189,6 @@ class EnvelopedDataBase : public Structure<Self, Map> {
     uint32_t rc = this->DecodeElement(data, available, outConsumed);
     if (!this->IsPresent(originatorInfo_.element())) originatorInfo_.Select(nullptr);
     if (!this->IsPresent(encryptedContent_.element())) encryptedContent_.SetBytes(nullptr, 0);
-    if (!this->IsPresent(unprotectedAttrs_.element())) unprotectedAttrs_.ClearItems();
     return rc;
   }
 

@@ -59,8 +59,6 @@ class SignedDataBase : public Structure<Self, Map> {
   // certificates, lists or content of what it held before.
   uint32_t QVX_CALL Decode(const uint8_t* data, uint32_t available, uint32_t* outConsumed) override {
     uint32_t rc = this->DecodeElement(data, available, outConsumed);
-    if (!this->IsPresent(certificates_.element())) certificates_.ClearItems();
-    if (!this->IsPresent(crls_.element())) crls_.ClearItems();
     if (!this->IsPresent(eContent_.element())) eContent_.SetBytes(nullptr, 0);
     return rc;
   }

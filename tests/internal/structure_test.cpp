@@ -116,3 +116,39 @@ TEST_F(Structures, DeferredElementRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists ::= SEQUENCE { number INTEGER, kept [0] IMPLICIT SEQUENCE OF INTEGER OPTIONAL,
+//                      written [1] IMPLICIT SEQUENCE OF INTEGER (written when it has items) }
+class Lists : public Structure<Lists, Interfaces<E_NO_INTERFACE, Answer<ISample, IID_SAMPLE>>> {
+ public:
+  Lists() {
+    Component(number_);
+    Component(kept_, ImplicitTag(0), kAbsent);
+    Component(written_, ImplicitTag(1), kWhenNonEmpty);
+    kept_.SetItemKind(&Create<AsnInteger>, 0);
+    written_.SetItemKind(&Create<AsnInteger>, 0);
+  }
+  uint32_t QVX_CALL GetNumber(int32_t* out) override { return number_.GetValue(out); }
+
+  Member<AsnInteger> number_;
+  Member<AsnSequenceOf> kept_;
+  Member<AsnSequenceOf> written_;
+};
+
+// A structure decoded again holds only what the new input holds: an optional list the input
+// does not carry is emptied, so neither its getters nor its next encoding show earlier items.
+TEST_F(Structures, DecodingAgainEmptiesOptionalListsTheInputLacks) {
+  Ref<IElement> e(New<Lists>());
+  Lists* s = static_cast<Lists*>(e.get());
+  ASSERT_EQ(E_OK, DecodeHex(e.get(), "30 0D 02 01 01 A0 03 02 01 07 A1 03 02 01 08"));
+  EXPECT_EQ(1, s->kept_.ItemCount());
+  EXPECT_EQ(1, s->written_.ItemCount());
+  ASSERT_EQ(E_OK, DecodeHex(e.get(), "30 03 02 01 02"));
+  EXPECT_EQ(0, s->kept_.ItemCount());
+  EXPECT_EQ(0, s->written_.ItemCount());
+  EXPECT_EQ(Hex("30 03 02 01 02"), Encoded(e.get()));
+}
+
+}  // namespace

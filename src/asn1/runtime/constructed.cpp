@@ -17,7 +17,7 @@ ConstructedCodec::ConstructedCodec(const ConstructedCodec& other) : ElementCodec
   for (int32_t i = 0; i < other.count_; ++i) {
     // A copy shares every component, members of the original's owner included.
     slots_[i] = other.slots_[i];
-    slots_[i].flags = static_cast<uint8_t>(slots_[i].flags & kWhenNonEmpty);
+    slots_[i].flags = static_cast<uint8_t>(slots_[i].flags & (kWhenNonEmptySlot | kCollectionSlot));
     slots_[i].element->AddRef();
   }
   count_ = other.count_;
@@ -59,9 +59,10 @@ uint32_t ConstructedCodec::InsertSlot(IElement* element, int32_t optional, int32
 
 uint32_t ConstructedCodec::AddMemberSlot(IElement* member, int32_t optional, MemberKind kind) {
   if (!Grow()) return E_NO_MEMORY;
-  uint8_t flags = kMember;
-  if (kind == kContainerMember) flags |= kContainer;
-  if (kind == kPresentWhenNonEmpty) flags |= kWhenNonEmpty;
+  uint8_t flags = kMemberSlot;
+  if (kind == kContainerMember) flags |= kContainerSlot;
+  if (kind == kPresentWhenNonEmpty) flags |= kWhenNonEmptySlot | kCollectionSlot;
+  if (kind == kOptionalCollection) flags |= kCollectionSlot;
   slots_[count_++] = Slot{member, optional, 1, flags};
   if (kind == kPresentWhenNonEmpty) SettlePresence();
   return E_OK;
@@ -72,7 +73,7 @@ uint32_t ConstructedCodec::RemoveSlot(int32_t index) {
   Slot removed = slots_[index];
   std::memmove(slots_ + index, slots_ + index + 1, sizeof(Slot) * static_cast<size_t>(count_ - index - 1));
   --count_;
-  if ((removed.flags & kMember) == 0) removed.element->Release();
+  if ((removed.flags & kMemberSlot) == 0) removed.element->Release();
   if (slots_ != inline_ && capacity_ > kFirstHeapSlots && count_ <= capacity_ / 4) {
     // Shrinking is best effort: if it fails the component is still removed.
     Slot* shrunk = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * static_cast<size_t>(capacity_ / 2)));
@@ -86,7 +87,7 @@ uint32_t ConstructedCodec::RemoveSlot(int32_t index) {
 
 void ConstructedCodec::ClearSlots() {
   for (int32_t i = 0; i < count_; ++i) {
-    if ((slots_[i].flags & kMember) == 0) slots_[i].element->Release();
+    if ((slots_[i].flags & kMemberSlot) == 0) slots_[i].element->Release();
   }
   if (slots_ != inline_) std::free(slots_);
   slots_ = inline_;
@@ -110,18 +111,18 @@ bool ConstructedCodec::LocateMember(const IElement* element, ConstructedCodec** 
     }
   }
   for (int32_t i = 0; i < count_; ++i) {
-    if ((slots_[i].flags & kContainer) == 0) continue;
+    if ((slots_[i].flags & kContainerSlot) == 0) continue;
     // A container member is a ConstructedCodec by construction (Structure::ComponentOf).
     if (static_cast<ConstructedCodec*>(slots_[i].element)->LocateMember(element, outContainer, outIndex)) return true;
   }
   return false;
 }
 
-// A present-when-non-empty collection that the input did not carry is empty: items an earlier
-// decode (or a caller) left in it would otherwise be written again.
+// An optional collection that the input did not carry is empty: items an earlier decode (or a
+// caller) left in it would otherwise be read, or written again.
 uint32_t ConstructedCodec::EmptyUnread(uint32_t rc) {
   for (int32_t i = 0; i < count_; ++i) {
-    if ((slots_[i].flags & kWhenNonEmpty) != 0 && slots_[i].present == 0) {
+    if ((slots_[i].flags & kCollectionSlot) != 0 && slots_[i].present == 0) {
       static_cast<CollectionCodec*>(slots_[i].element)->ClearItems();
     }
   }
@@ -130,7 +131,7 @@ uint32_t ConstructedCodec::EmptyUnread(uint32_t rc) {
 
 void ConstructedCodec::SettlePresence() {
   for (int32_t i = 0; i < count_; ++i) {
-    if ((slots_[i].flags & kWhenNonEmpty) == 0) continue;
+    if ((slots_[i].flags & kWhenNonEmptySlot) == 0) continue;
     // Set only for collection members (Structure::ComponentOf).
     slots_[i].present = static_cast<const CollectionCodec*>(slots_[i].element)->ItemCount() > 0 ? 1 : 0;
   }

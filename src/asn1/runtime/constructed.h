@@ -32,6 +32,8 @@ class ConstructedCodec : public ElementCodec {
     // The member is a SEQUENCE OF or SET OF present exactly when it has items; every encode
     // (and measure) settles it first.
     kPresentWhenNonEmpty = 2,
+    // The member is an optional SEQUENCE OF or SET OF.
+    kOptionalCollection = 3,
   };
   // Appends a slot for a member of the owning object: no reference is taken or released,
   // since the member lives and dies with its owner.
@@ -53,17 +55,18 @@ class ConstructedCodec : public ElementCodec {
   ConstructedCodec() = default;
   ConstructedCodec(const ConstructedCodec& other);
 
-  enum SlotFlags : uint8_t { kMember = 1, kContainer = 2, kWhenNonEmpty = 4 };
+  // kCollectionSlot: an optional collection member, emptied when a decode finds it absent.
+  enum SlotFlags : uint8_t { kMemberSlot = 1, kContainerSlot = 2, kWhenNonEmptySlot = 4, kCollectionSlot = 8 };
   struct Slot {
     IElement* element;
     int32_t optional;
     int32_t present;
     uint8_t flags;
   };
-  bool IsMember(int32_t index) const { return (slots_[index].flags & kMember) != 0; }
+  bool IsMember(int32_t index) const { return (slots_[index].flags & kMemberSlot) != 0; }
   // Marks each present-when-non-empty slot present exactly when its collection has items.
   void SettlePresence();
-  // After a decode: empties each present-when-non-empty collection the input did not carry.
+  // After a decode: empties each optional collection member the input did not carry.
   uint32_t EmptyUnread(uint32_t rc);
 
   bool Grow();

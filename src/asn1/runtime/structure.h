@@ -82,6 +82,9 @@ class Structure : public Object<Self, Codec, Map> {
     }
     ConstructedCodec::MemberKind kind = ConstructedCodec::kPlainMember;
     if constexpr (std::is_base_of_v<ConstructedCodec, M>) kind = ConstructedCodec::kContainerMember;
+    if constexpr (std::is_base_of_v<CollectionCodec, M>) {
+      if (presence == kOptional || presence == kAbsent) kind = ConstructedCodec::kOptionalCollection;
+    }
     if (presence == kWhenNonEmpty) {
       if constexpr (std::is_base_of_v<CollectionCodec, M>) {
         kind = ConstructedCodec::kPresentWhenNonEmpty;
