@@ -20,7 +20,7 @@ uint32_t Locate(const CollectionCodec& list, uint32_t id, int32_t* outFirst, int
 }
 
 uint32_t DocumentAt(const CollectionCodec& list, int32_t index, Ref<IExtensionDocument>* out) {
-  return list.Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, out->out_void());
+  return x509::ItemOut(list, index, IID_EXTENSION_DOCUMENT, out->out_void());
 }
 
 // A new key usage holding keyCertSign and cRLSign; the document is not changed.
@@ -90,8 +90,7 @@ uint32_t FindFirst(const CollectionCodec& list, uint32_t id, int32_t* outIndex) 
 }
 
 uint32_t ExtensionAt(const CollectionCodec& list, int32_t index, IExtensionDocument** out) {
-  if (out == nullptr || !list.ValidIndex(index)) return E_INVALID_ARG;
-  return list.Item(index)->QueryInterface(IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
+  return x509::ItemOut(list, index, IID_EXTENSION_DOCUMENT, reinterpret_cast<void**>(out));
 }
 
 uint32_t FindById(const CollectionCodec& list, uint32_t id, IExtensionDocument** out) {

@@ -28,7 +28,9 @@ uint32_t SubjectDirectoryAttributes::Locate(const NationalCode& code, int32_t* o
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::GetAttribute(int32_t index, IAttributeDocument** out) {
   if (out == nullptr || !ValidIndex(index)) return E_INVALID_ARG;
-  return At(index).QueryInterface(IID_ATTRIBUTE_DOCUMENT, reinterpret_cast<void**>(out));
+  AttributeDocument* attribute = At(index);
+  if (attribute == nullptr) return E_NO_MEMORY;
+  return attribute->QueryInterface(IID_ATTRIBUTE_DOCUMENT, reinterpret_cast<void**>(out));
 }
 
 uint32_t QVX_CALL SubjectDirectoryAttributes::GetAttributeById(uint32_t id, int32_t occurrence,
@@ -89,10 +91,11 @@ uint32_t SubjectDirectoryAttributes::GetCode(const NationalCode& code, char16_t*
   if (rc != E_OK) return rc;
   if (count == 0) return E_NOT_FOUND;
   if (count > 1) return E_BAD_VALUE;
-  AttributeDocument& attribute = At(index);
-  if (attribute.ValueCount() != 1) return E_BAD_VALUE;
+  AttributeDocument* attribute = At(index);
+  if (attribute == nullptr) return E_NO_MEMORY;
+  if (attribute->ValueCount() != 1) return E_BAD_VALUE;
   Ref<IString> value;
-  rc = attribute.GetTypedValue(0, value.out_void());
+  rc = attribute->GetTypedValue(0, value.out_void());
   if (rc != E_OK) return rc;
   // Measured first: a text longer than the code's (a decoded one can be) is not copied.
   uint32_t length = 0;
@@ -120,9 +123,10 @@ uint32_t SubjectDirectoryAttributes::SetCode(const NationalCode& code, const cha
   if (rc == E_OK) rc = value->SetText(text);
   if (rc != E_OK) return rc;
   if (count == 1) {
-    AttributeDocument& attribute = At(index);
-    rc = attribute.ClearValues();
-    return rc != E_OK ? rc : attribute.AddTypedValue(value.get());
+    AttributeDocument* attribute = At(index);
+    if (attribute == nullptr) return E_NO_MEMORY;
+    rc = attribute->ClearValues();
+    return rc != E_OK ? rc : attribute->AddTypedValue(value.get());
   }
   // A new attribute joins the list only with its value, so the list stays encodable.
   Ref<IAttributeDocument> attribute;

@@ -17,15 +17,17 @@ uint32_t QVX_CALL DistributionPoint::GetUrl(char* out, uint32_t* outLength) {
   uint32_t rc = distributionPoint_.DecodeInto(fullName_.element());
   if (rc != E_OK) return rc;
   // Only the first name is looked at.
+  const GeneralName* first = fullName_.At(0);
+  if (first == nullptr) return E_NO_MEMORY;
   GeneralNameText name;
-  rc = fullName_.At(0).Read(&name, false);
+  rc = first->Read(&name, false);
   if (rc != E_OK) return rc;
   if (name.kind != GENERAL_NAME_URI) {
     *outLength = 1;
     if (out != nullptr) out[0] = 0;
     return E_OK;
   }
-  rc = fullName_.At(0).Read(&name, true);
+  rc = first->Read(&name, true);
   if (rc != E_OK) return rc;
   uint32_t units = name.text->size();
   if (units > ansi::kMaxLength) return E_BAD_VALUE;

@@ -36,8 +36,9 @@ uint32_t PolicyInformation::GetCpsUri(int32_t n, char* out, uint32_t* outLength)
   if (!IsPresent(policyQualifiers_.element())) return E_NOT_FOUND;
   for (int32_t i = 0; i < policyQualifiers_.ItemCount(); ++i) {
     // Items pass the item type test on every insertion and decode.
-    PolicyQualifierInfo& qualifier = *static_cast<PolicyQualifierInfo*>(policyQualifiers_.Item(i));
-    if (qualifier.IsCps() && n-- == 0) return qualifier.GetCpsUri(out, outLength);
+    auto* qualifier = static_cast<PolicyQualifierInfo*>(policyQualifiers_.Item(i));
+    if (qualifier == nullptr) return E_NO_MEMORY;
+    if (qualifier->IsCps() && n-- == 0) return qualifier->GetCpsUri(out, outLength);
   }
   return E_NOT_FOUND;
 }
@@ -52,7 +53,9 @@ uint32_t QCStatements::FindQualified(int32_t* outIndex) const {
   *outIndex = -1;
   for (int32_t i = 0; i < ItemCount(); ++i) {
     bool qualified = false;
-    uint32_t rc = At(i).IsQualifiedStatement(&qualified);
+    const QCStatement* statement = At(i);
+    if (statement == nullptr) return E_NO_MEMORY;
+    uint32_t rc = statement->IsQualifiedStatement(&qualified);
     if (rc != E_OK) return rc;
     if (qualified) {
       *outIndex = i;

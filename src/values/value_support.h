@@ -31,13 +31,15 @@ class ValueList : public Structure<Self, Map, SequenceOfCodec> {
     *out = this->ItemCount();
     return E_OK;
   }
-  // The item at index; the item kind test on every insertion and decode makes the cast safe.
-  ItemClass& At(int32_t index) const { return *static_cast<ItemClass*>(this->Item(index)); }
+  // The item at a valid index, null when it cannot be made; the item kind test on every
+  // insertion and decode makes the cast safe.
+  ItemClass* At(int32_t index) const { return static_cast<ItemClass*>(this->Item(index)); }
   // read(item) for the item at index.
   template <class Read>
   uint32_t ReadAt(int32_t index, Read read) const {
     if (!this->ValidIndex(index)) return E_INVALID_ARG;
-    return read(At(index));
+    ItemClass* item = At(index);
+    return item != nullptr ? read(*item) : E_NO_MEMORY;
   }
   // A new item set by fill(item), placed at index (count appends); fill's code on failure.
   template <class Fill>

@@ -21,7 +21,7 @@ uint32_t QVX_CALL AttributeDocument::GetTypedValue(int32_t index, void** out) {
   uint32_t rc = GetTypeId(&id);
   if (rc != E_OK) return rc;
   if (!ValidValueIndex(index)) return E_INVALID_ARG;
-  return NewTypedValue(Registry::kAttributes, id, [&](IElement* value) { return ValueAt(index).DecodeInto(value); },
+  return NewTypedValue(Registry::kAttributes, id, [&](IElement* value) { return WithValue(index, [&](AsnAny& any) { return any.DecodeInto(value); }); },
                        out);
 }
 
@@ -32,7 +32,9 @@ uint32_t QVX_CALL AttributeDocument::GetValueBlob(int32_t index, Blob* blob) {
     blob->length = 0;
     return E_INVALID_ARG;
   }
-  return x509::FillBlob(blob, ValueAt(index).octets());
+  blob->data = nullptr;
+  blob->length = 0;
+  return WithValue(index, [&](AsnAny& value) { return x509::FillBlob(blob, value.octets()); });
 }
 
 uint32_t QVX_CALL AttributeDocument::AddTypedValue(IUnknown* value) {
@@ -52,7 +54,7 @@ uint32_t AttributeDocument::ReadFirstValueAs(Read read) {
   if (!ValidValueIndex(0)) return E_INVALID_ARG;
   Ref<IElement> value;
   uint32_t rc = CreateElement(&Create<T>, value.out());
-  if (rc == E_OK) rc = ValueAt(0).DecodeInto(value.get());
+  if (rc == E_OK) rc = WithValue(0, [&](AsnAny& any) { return any.DecodeInto(value.get()); });
   return rc != E_OK ? rc : read(*static_cast<T*>(value.get()));
 }
 
@@ -109,6 +111,7 @@ uint32_t FindAttributeIn(const CollectionCodec& set, const char* typeText, int32
     if (x509::ReadItemType(set.Item(i), Registry::kAttributes, &type) != E_OK || std::strcmp(type.text, typeText) != 0) {
       continue;
     }
+    // The item was made by the type read just before.
     if (wanted-- == 0) return set.Item(i)->QueryInterface(IID_ATTRIBUTE, reinterpret_cast<void**>(out));
   }
   return E_NO_MATCH;

@@ -30,11 +30,12 @@ class AttributeBase : public Structure<Self, Map> {
   uint32_t QVX_CALL GetValueCount(int32_t* out) override { return x509::CountOut(values_, out); }
   uint32_t QVX_CALL GetValueAs(int32_t index, CreatorFn creator, TagWord tag, uint32_t iid, void** out) override {
     if (out == nullptr || !values_.ValidIndex(index)) return E_INVALID_ARG;
-    return ValueAt(index).GetAs(creator, tag, iid, out);
+    *out = nullptr;
+    return WithValue(index, [&](AsnAny& value) { return value.GetAs(creator, tag, iid, out); });
   }
   uint32_t QVX_CALL GetValueInto(int32_t index, IElement* element) override {
     if (element == nullptr || !values_.ValidIndex(index)) return E_INVALID_ARG;
-    return ValueAt(index).DecodeInto(element);
+    return WithValue(index, [&](AsnAny& value) { return value.DecodeInto(element); });
   }
   // A new value holding the element's encoding; a refused element adds nothing.
   uint32_t QVX_CALL AddValueFrom(IElement* element) override {
@@ -50,8 +51,13 @@ class AttributeBase : public Structure<Self, Map> {
   const ObjectIdentifierCodec& type() const { return type_; }
   int32_t ValueCount() const { return values_.ItemCount(); }
   bool ValidValueIndex(int32_t index) const { return values_.ValidIndex(index); }
-  // Values pass the item type test on every insertion and decode, so the cast is safe.
-  AsnAny& ValueAt(int32_t index) const { return *static_cast<AsnAny*>(values_.Item(index)); }
+  // read(value) for the value at a valid index; values pass the item type test on every
+  // insertion and decode, so the cast is safe.
+  template <class Read>
+  uint32_t WithValue(int32_t index, Read read) const {
+    AsnAny* value = static_cast<AsnAny*>(values_.Item(index));
+    return value != nullptr ? read(*value) : E_NO_MEMORY;
+  }
 
  protected:
   Member<AsnObjectIdentifier> type_;

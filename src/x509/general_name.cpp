@@ -101,7 +101,9 @@ uint32_t QVX_CALL GeneralNames::GetCount(int32_t* out) { return x509::CountOut(*
 uint32_t QVX_CALL GeneralNames::GetName(int32_t index, int32_t* kind, char* text, int32_t* length) {
   if (kind == nullptr || length == nullptr || !ValidIndex(index)) return E_INVALID_ARG;
   GeneralNameText name;
-  uint32_t rc = At(index).Read(&name, true);
+  const GeneralName* item = At(index);
+  if (item == nullptr) return E_NO_MEMORY;
+  uint32_t rc = item->Read(&name, true);
   if (rc != E_OK) return rc;
   uint32_t units = name.text->size();
   if (units > ansi::kMaxLength) return E_INVALID_ARG;

@@ -81,7 +81,7 @@ class GeneralNames
   uint32_t QVX_CALL RemoveName(int32_t index) override { return RemoveAt(index); }
   uint32_t QVX_CALL Clear() override { return ClearItems(); }
 
-  GeneralName& At(int32_t index) const { return *static_cast<GeneralName*>(Item(index)); }
+  GeneralName* At(int32_t index) const { return static_cast<GeneralName*>(Item(index)); }
 };
 
 }  // namespace qvx

@@ -80,9 +80,11 @@ CreatorFn StringCreator(int32_t kind) {
 template <class Visit>
 uint32_t ForEachAttribute(const Name& name, Visit visit) {
   for (int32_t i = 0; i < name.ItemCount(); ++i) {
-    const RelativeDistinguishedName& rdn = name.At(i);
-    for (int32_t j = 0; j < rdn.ItemCount(); ++j) {
-      uint32_t rc = visit(rdn.At(j));
+    const RelativeDistinguishedName* rdn = name.At(i);
+    if (rdn == nullptr) return E_NO_MEMORY;
+    for (int32_t j = 0; j < rdn->ItemCount(); ++j) {
+      const AttributeTypeAndValue* attribute = rdn->At(j);
+      uint32_t rc = attribute != nullptr ? visit(*attribute) : E_NO_MEMORY;
       if (rc != E_OK) return rc;
     }
   }

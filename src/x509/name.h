@@ -85,7 +85,7 @@ class RelativeDistinguishedName
   uint32_t QVX_CALL SetSingle(IAttributeTypeAndValue* attribute) override;
 
   // Items pass the item type test on every insertion and decode, so the cast is safe.
-  AttributeTypeAndValue& At(int32_t index) const { return *static_cast<AttributeTypeAndValue*>(Item(index)); }
+  AttributeTypeAndValue* At(int32_t index) const { return static_cast<AttributeTypeAndValue*>(Item(index)); }
 };
 
 class Name : public Structure<Name, Interfaces<E_NO_INTERFACE, Answer<IName, IID_NAME>>, SequenceOfCodec> {
@@ -103,7 +103,7 @@ class Name : public Structure<Name, Interfaces<E_NO_INTERFACE, Answer<IName, IID
   // One single-valued RDN per recognised pair, in text order.
   uint32_t QVX_CALL SetText(const char16_t* text) override;
 
-  RelativeDistinguishedName& At(int32_t index) const { return *static_cast<RelativeDistinguishedName*>(Item(index)); }
+  RelativeDistinguishedName* At(int32_t index) const { return static_cast<RelativeDistinguishedName*>(Item(index)); }
 
  private:
   uint32_t AppendPair(const NameAttribute& row, const char16_t* value, uint32_t length);

@@ -40,6 +40,7 @@ uint32_t ReadOid(const ObjectIdentifierCodec& oid, OidText* out) {
 }
 
 uint32_t ReadItemType(IElement* item, Registry kind, OidText* out) {
+  if (item == nullptr) return E_NO_MEMORY;
   if (kind == Registry::kExtensions) {
     Ref<IExtension> extension;
     uint32_t rc = item->QueryInterface(IID_EXTENSION, extension.out_void());

@@ -35,7 +35,12 @@ inline uint32_t CountOut(const CollectionCodec& list, int32_t* out) {
 // The item at index queried for iid; a bad index: E_INVALID_ARG.
 inline uint32_t ItemOut(const CollectionCodec& list, int32_t index, uint32_t iid, void** out) {
   if (out == nullptr || !list.ValidIndex(index)) return E_INVALID_ARG;
-  return list.Item(index)->QueryInterface(iid, out);
+  IElement* item = list.Item(index);
+  if (item == nullptr) {
+    *out = nullptr;
+    return E_NO_MEMORY;
+  }
+  return item->QueryInterface(iid, out);
 }
 // The element view of object inserted before index (the count appends), when it is of the
 // list's item type.

@@ -235,14 +235,20 @@ TEST_F(Adversarial, AMillionTinyItems) {
       size_t heapBefore = HeapInUse();
       ASSERT_EQ(E_OK, DecodeExactCopy(e.get(), input, &consumed)) << c.what;
       EXPECT_EQ(input.size(), consumed);
-      // Memory stays proportional to the input: an object (and for ANY its octets) per item,
-      // the item array growing by doubling.
+      // Memory stays proportional to the input: the items stay as their octets (one copy of
+      // the content and a span each, the span array growing by doubling) until reached.
       size_t perItem = (HeapInUse() - heapBefore) / kItems;
-      EXPECT_LT(perItem, 256u) << c.what << ": " << perItem << " octets of heap per item";
+      EXPECT_LT(perItem, 64u) << c.what << ": " << perItem << " octets of heap per item";
       int32_t count = 0;
       list->GetCount(&count);
       EXPECT_EQ(static_cast<int32_t>(kItems), count) << c.what;
-      EXPECT_EQ(before + 1 + static_cast<int32_t>(kItems), live::Get()) << "one object per item, nothing more";
+      EXPECT_EQ(before + 1, live::Get()) << "no object per item before one is reached";
+      {
+        Ref<IElement> last;
+        ASSERT_EQ(E_OK, list->GetItem(static_cast<int32_t>(kItems) - 1, IID_ELEMENT, last.out_void()));
+        EXPECT_EQ(Hex(c.itemHex), Encoded(last.get())) << c.what;
+        EXPECT_EQ(before + 2, live::Get()) << "the item reached is the one object made";
+      }
       // The minimal header (three length octets) is one octet shorter than the input's.
       Bytes again = Encoded(e.get());
       ASSERT_EQ(input.size() - 1, again.size());

@@ -7,6 +7,8 @@
 #include "asn1/runtime/constructed.h"
 #include "asn1/runtime/encapsulation.h"
 #include "asn1/runtime/octets.h"
+#include "asn1/runtime/structure.h"
+#include "asn1/types/asn_boolean_null.h"
 #include "asn1/types/asn_integer.h"
 #include "support/internal.h"
 
@@ -34,6 +36,20 @@ class RuntimeStorage : public LiveCountTest {
     for (int i = 0; i < count; ++i) v.push_back(i);
     return v;
   }
+};
+
+// Pair ::= SET { n INTEGER, b BOOLEAN }: read in any order, written in this one.
+struct IPair : IUnknown {};
+class Pair : public Structure<Pair, Interfaces<E_NO_INTERFACE, Answer<IPair, 0x0EF4>>, SetCodec> {
+ public:
+  Pair() {
+    Component(n_);
+    Component(b_);
+  }
+
+ private:
+  Member<AsnInteger> n_;
+  Member<AsnBoolean> b_;
 };
 
 // Counts around the inline capacities and the first heap sizes.
@@ -70,6 +86,66 @@ TEST_F(RuntimeStorage, CollectionsAcrossTheInlineItems) {
     EXPECT_EQ(Hex("30 00"), Encoded(seqOf.get()));
     EXPECT_EQ(SequenceOf(copied), Encoded(copy.get())) << "the copy keeps its own items";
   }
+}
+
+TEST_F(RuntimeStorage, DecodedItemsStayOctetsUntilReached) {
+  const Bytes der = SequenceOf(Range(6));
+  Ref<IElement> seqOf(New<AsnSequenceOf>());
+  Ref<ICollection> c = Query<ICollection>(seqOf.get(), IID_SEQUENCE_OF);
+  c->SetItemType(&Create<AsnInteger>, 0);
+  uint32_t consumed = 0;
+  ASSERT_EQ(E_OK, seqOf->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  EXPECT_EQ(LiveAtStart() + 1, live::Get()) << "the list only: no item is an object yet";
+  EXPECT_EQ(der, Encoded(seqOf.get()));
+
+  // A reached item is an object from then on, and a change to it is what is written.
+  Ref<IInteger> third;
+  ASSERT_EQ(E_OK, c->GetItem(2, IID_INTEGER, third.out_void()));
+  EXPECT_EQ(LiveAtStart() + 2, live::Get());
+  ASSERT_EQ(E_OK, third->SetValue(99));
+  Ref<IInteger> again;
+  ASSERT_EQ(E_OK, c->GetItem(2, IID_INTEGER, again.out_void()));
+  EXPECT_EQ(third.get(), again.get()) << "reached twice, made once";
+  EXPECT_EQ(SequenceOf({0, 1, 99, 3, 4, 5}), Encoded(seqOf.get()));
+
+  // Removing and inserting around items still held as octets.
+  ASSERT_EQ(E_OK, c->RemoveItem(0));
+  ASSERT_EQ(E_OK, c->InsertItem(Integer(7).get(), 1));
+  ASSERT_EQ(E_OK, c->RemoveItem(4));
+  EXPECT_EQ(SequenceOf({1, 7, 99, 3, 5}), Encoded(seqOf.get()));
+
+  // A copy shares the items, as it does items made by a caller: each is made once, first.
+  Ref<IElement> copy;
+  ASSERT_EQ(E_OK, seqOf->Clone(IID_ELEMENT, copy.out_void()));
+  Ref<IInteger> shared;
+  ASSERT_EQ(E_OK, Query<ICollection>(copy.get(), IID_SEQUENCE_OF)->GetItem(4, IID_INTEGER, shared.out_void()));
+  ASSERT_EQ(E_OK, shared->SetValue(8));
+  EXPECT_EQ(SequenceOf({1, 7, 99, 3, 8}), Encoded(seqOf.get()));
+
+  // A new item type applies to items added from then on; those read keep the type they had.
+  ASSERT_EQ(E_OK, seqOf->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  ASSERT_EQ(E_OK, c->SetItemType(&Create<AsnBoolean>, 0));
+  Ref<IInteger> read;
+  EXPECT_EQ(E_OK, c->GetItem(5, IID_INTEGER, read.out_void()));
+  EXPECT_EQ(der, Encoded(seqOf.get()));
+}
+
+TEST_F(RuntimeStorage, AnItemThatWouldNotWriteItsOctetsBackStaysAnObject) {
+  // The second pair is read in the other order; the SET writes its own order, so that item is
+  // kept as the object the check made, and the list writes what it did before any is reached.
+  const Bytes der = Hex("30 10  31 06 02 01 05 01 01 FF  31 06 01 01 00 02 01 06");
+  Ref<IElement> seqOf(New<AsnSequenceOf>());
+  Ref<ICollection> c = Query<ICollection>(seqOf.get(), IID_SEQUENCE_OF);
+  c->SetItemType(&Create<Pair>, 0);
+  uint32_t consumed = 0;
+  ASSERT_EQ(E_OK, seqOf->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed));
+  EXPECT_EQ(LiveAtStart() + 1 + 3, live::Get()) << "the list and the reordered pair (with its two members)";
+  const Bytes written = Hex("30 10  31 06 02 01 05 01 01 FF  31 06 02 01 06 01 01 00");
+  EXPECT_EQ(written, Encoded(seqOf.get()));
+  Ref<IElement> first, second;
+  ASSERT_EQ(E_OK, c->GetItem(0, IID_ELEMENT, first.out_void()));
+  ASSERT_EQ(E_OK, c->GetItem(1, IID_ELEMENT, second.out_void()));
+  EXPECT_EQ(written, Encoded(seqOf.get()));
 }
 
 TEST_F(RuntimeStorage, SequencesAcrossTheInlineSlots) {

@@ -9,6 +9,12 @@
 
 namespace qvx {
 
+// Items read by a decode stay as their octets until something reaches them: a list read
+// from a file costs its encoding and one span per item, and an item becomes an object (decoded
+// again from the octets that were checked) the first time Item() hands it out. The decode
+// checks every item with an object of the item type, and keeps that object instead of the
+// octets when it would not write them back the same, so whether an item was reached never
+// changes what the collection encodes. Items added by a caller are objects from the start.
 class CollectionCodec : public ElementCodec {
  public:
   ~CollectionCodec();
@@ -18,14 +24,20 @@ class CollectionCodec : public ElementCodec {
   uint32_t DecodeValue(const uint8_t* data, uint32_t length) override;
 
   int32_t ItemCount() const { return count_; }
-  IElement* Item(int32_t index) const { return items_[index]; }
+  // The item at a valid index as an object, made from its octets the first time; null only
+  // when that object cannot be allocated.
+  IElement* Item(int32_t index) const {
+    IElement* element = items_[index].element;
+    return element != nullptr ? element : Materialize(index);
+  }
+  // The encoding of an item not yet made into an object (false once it is one), for searches
+  // that read a field without making every item.
+  bool ItemOctets(int32_t index, const uint8_t** data, uint32_t* length) const;
   bool ValidIndex(int32_t index) const { return index >= 0 && index < count_; }
   CreatorFn ItemCreator() const { return itemCreator_; }
   TagWord ItemTag() const { return itemTag_; }
-  void SetItemKind(CreatorFn creator, TagWord tag) {
-    itemCreator_ = creator;
-    itemTag_ = tag;
-  }
+  // Items still held as octets are made first, so that they keep the type they were read as.
+  uint32_t SetItemKind(CreatorFn creator, TagWord tag);
   // Whether element's creator and tag word are the item type.
   bool IsItemKind(IElement* element) const;
   // Adds or inserts with a new reference, after the item type test.
@@ -48,13 +60,30 @@ class CollectionCodec : public ElementCodec {
   // A new element of the item type, not yet added; the caller owns the reference.
   uint32_t NewItem(IElement** out) const;
 
+ private:
+  class SharedOctets;
+  // An item: its object, or (element null) its octets at offset in octets_.
+  struct Entry {
+    IElement* element;
+    uint32_t offset;
+    uint32_t length;
+  };
+  IElement* Materialize(int32_t index) const;
+  uint32_t MaterializeAll() const;
+  // Whether item, just decoded from these octets, writes exactly them back.
+  static bool WritesBack(IElement* item, const uint8_t* data, uint32_t length);
+  void DropOctets();
+
   // Most collections of a document are small (an RDN holds one attribute): their first items
   // live in the object, so they cost no allocation of their own.
   static constexpr int32_t kInlineItems = 2;
-  IElement* inline_[kInlineItems];
-  IElement** items_ = inline_;
+  Entry inline_[kInlineItems];
+  Entry* items_ = inline_;
   int32_t count_ = 0;
   int32_t capacity_ = kInlineItems;
+  // Items still held as octets, and the decoded content they lie in (shared with copies).
+  mutable int32_t unmade_ = 0;
+  mutable SharedOctets* octets_ = nullptr;
   CreatorFn itemCreator_ = nullptr;
   TagWord itemTag_ = 0;
   BusyFlag busy_;
@@ -80,10 +109,7 @@ class CollectionObject : public Object<Self, Codec, Map> {
     *outTag = this->ItemTag();
     return E_OK;
   }
-  uint32_t QVX_CALL SetItemType(CreatorFn creator, TagWord tag) override {
-    this->SetItemKind(creator, tag);
-    return E_OK;
-  }
+  uint32_t QVX_CALL SetItemType(CreatorFn creator, TagWord tag) override { return this->SetItemKind(creator, tag); }
   uint32_t QVX_CALL GetCount(int32_t* out) override {
     if (out == nullptr) return E_INVALID_ARG;
     *out = this->ItemCount();
@@ -91,7 +117,12 @@ class CollectionObject : public Object<Self, Codec, Map> {
   }
   uint32_t QVX_CALL GetItem(int32_t index, uint32_t iid, void** out) override {
     if (out == nullptr || !this->ValidIndex(index)) return E_INVALID_ARG;
-    return this->Item(index)->QueryInterface(iid, out);
+    IElement* item = this->Item(index);
+    if (item == nullptr) {
+      *out = nullptr;
+      return E_NO_MEMORY;
+    }
+    return item->QueryInterface(iid, out);
   }
   uint32_t QVX_CALL AddItem(IElement* element) override { return this->InsertChecked(element, this->ItemCount()); }
   uint32_t QVX_CALL InsertItem(IElement* element, int32_t index) override {
