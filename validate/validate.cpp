@@ -1,8 +1,11 @@
 #include "validate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
+
+#include "der_reader.h"
 
 using namespace qvx;
 
@@ -183,7 +186,176 @@ void ReadBasicConstraints(IExtensionDocument* ext, Cert* out) {
   module->Release();
 }
 
+// The subject Name, the key's bits and the serial number from a certificate's encoding.
+void ReadEncodedParts(const Bytes& encoding, Cert* out) {
+  der::Tlv certificate;
+  std::vector<der::Tlv> top, fields, key;
+  if (!der::Read(encoding.data(), encoding.size(), &certificate) || !der::Children(certificate, &top) || top.empty() ||
+      !der::Children(top[0], &fields)) {
+    return;
+  }
+  const size_t at = !fields.empty() && fields[0].tag == 0xA0 ? 1 : 0;  // the version
+  if (fields.size() < at + 6 || fields[at].tag != 0x02 || fields[at + 4].tag != 0x30 ||
+      !der::Children(fields[at + 5], &key) || key.size() != 2 || key[1].tag != 0x03 || key[1].length < 1) {
+    return;
+  }
+  out->serialContent.assign(fields[at].content(), fields[at].content() + fields[at].length);
+  out->subjectName.assign(fields[at + 4].start, fields[at + 4].start + fields[at + 4].size());
+  out->publicKey.assign(key[1].content() + 1, key[1].content() + key[1].length);
+}
+
+// Responses kept apart from the lists' notes: what each said about the certificate.
+struct OcspOutcome {
+  Verdict verdict = Verdict::kIndeterminate;
+  std::string text;   // when it decides
+  std::string notes;  // why responses were not relied on
+};
+
+std::string OcspSource(const Ocsp& r, const Cert* responder) {
+  return "OCSP response " + r.source + (responder != nullptr ? ", responder " + responder->label : std::string());
+}
+
+// Whether responder may answer for certificates of issuer: the CA itself, or a certificate
+// the CA issued (its signature checked) for OCSP signing, valid at the time.
+bool Authorized(const Cert& responder, const Cert& issuer, const Context& context, std::string* why) {
+  if (SameCert(responder, issuer)) return true;
+  if (!MayIssue(issuer, responder)) {
+    *why = "the responder " + responder.label + " is neither the CA nor issued by it";
+    return false;
+  }
+  std::string check;
+  if (!context.checkCert(responder, issuer, &check)) {
+    *why = "the responder's certificate " + responder.label + " does not verify with the key of " + issuer.label + ": " +
+           check;
+    return false;
+  }
+  if (!AllowsPurpose(responder, kOcspSigning, true, &check)) {
+    *why = "the responder " + responder.label + " is not authorized by the CA: " + check;
+    return false;
+  }
+  if (Compare(context.at, responder.notBefore) < 0 || Compare(context.at, responder.notAfter) > 0) {
+    *why = "the responder's certificate " + responder.label + " is not valid at " + TimeText(context.at);
+    return false;
+  }
+  return true;
+}
+
+bool SameSerial(const Bytes& a, const Bytes& b) { return Trimmed(a.data(), a.size()) == Trimmed(b.data(), b.size()); }
+
+OcspOutcome OcspStatus(const Cert& cert, const Cert& issuer, const Context& context) {
+  OcspOutcome out;
+  bool named = false;
+  auto note = [&out](const Ocsp& r, const std::string& why) { out.notes += "; OCSP response " + r.source + " not relied on: " + why; };
+  for (const Ocsp* r : context.responses) {
+    if (r->responseStatus != 0) {
+      // A refusal names no certificate; said only when nothing else answers.
+      continue;
+    }
+    if (!r->basic) continue;
+    // The single responses about this certificate, their identifiers matched to it.
+    std::vector<const OcspSingle*> about;
+    std::string unusable;
+    for (const OcspSingle& s : r->singles) {
+      if (!SameSerial(s.serial, cert.serialContent)) continue;
+      Bytes nameHash, keyHash;
+      if (!context.digest || !context.digest(s.hashAlgorithm, issuer.subjectName, issuer, &nameHash) ||
+          !context.digest(s.hashAlgorithm, issuer.publicKey, issuer, &keyHash)) {
+        unusable = "not usable: hash algorithm " + s.hashAlgorithm;
+        continue;
+      }
+      if (nameHash == s.nameHash && keyHash == s.keyHash) about.push_back(&s);
+    }
+    if (about.empty()) {
+      if (!unusable.empty()) {
+        named = true;
+        note(*r, unusable);
+      }
+      continue;
+    }
+    named = true;
+    // The responder: by name or key among the certificates carried, the issuer and the pools.
+    std::vector<const Cert*> candidates = r->carried;
+    candidates.push_back(&issuer);
+    for (const std::vector<const Cert*>* group : {&context.pool, &context.anchors}) {
+      candidates.insert(candidates.end(), group->begin(), group->end());
+    }
+    const Cert* responder = nullptr;
+    std::string why;
+    for (const Cert* c : candidates) {
+      const bool byName = !r->responderName.empty() && c->subjectName == r->responderName;
+      bool byKey = false;
+      if (!r->responderKeyHash.empty()) {
+        Bytes hash;
+        byKey = (!c->ski.empty() && Bytes(c->ski.begin(), c->ski.begin() + std::min(c->ski.size(), r->responderKeyHash.size())) ==
+                                        r->responderKeyHash) ||
+                (context.digest && context.digest("1.3.14.3.2.26", c->publicKey, *c, &hash) && hash == r->responderKeyHash);
+      }
+      if (!byName && !byKey) continue;
+      std::string problem;
+      if (!Authorized(*c, issuer, context, &problem)) {
+        if (why.empty()) why = problem;
+        continue;
+      }
+      if (!context.checkOcsp || !context.checkOcsp(*r, *c, &problem)) {
+        why = "its signature does not verify with the key of " + c->label + ": " + problem;
+        continue;
+      }
+      responder = c;
+      break;
+    }
+    if (responder == nullptr) {
+      note(*r, why.empty() ? "its responder's certificate is neither carried nor given" : why);
+      continue;
+    }
+    const std::string source = OcspSource(*r, responder);
+    for (const OcspSingle* s : about) {
+      if (s->status == 1) {
+        if (Compare(s->revocationTime, context.at) <= 0) {
+          out.verdict = Verdict::kInvalid;
+          out.text = "revoked on " + TimeText(s->revocationTime) + " (" + source + ")";
+          return out;
+        }
+        if (out.verdict != Verdict::kValid) {
+          out.verdict = Verdict::kValid;
+          out.text = "not revoked at the time; revoked later, on " + TimeText(s->revocationTime) + " (" + source + ")";
+        }
+      } else if (s->status == 0) {
+        const bool current = Compare(s->thisUpdate, context.at) >= 0 ||
+                             (s->hasNextUpdate && Compare(context.at, s->thisUpdate) >= 0 &&
+                              Compare(context.at, s->nextUpdate) <= 0);
+        if (!current) {
+          note(*r, "good as of " + TimeText(s->thisUpdate) + ", before the time, and no nextUpdate covers the time");
+        } else if (out.verdict != Verdict::kValid) {
+          out.verdict = Verdict::kValid;
+          out.text = "not revoked (" + source + ", good as of " + TimeText(s->thisUpdate) + ")";
+        }
+      } else {
+        note(*r, "the responder " + responder->label + " answers unknown");
+      }
+    }
+  }
+  if (!named && !context.responses.empty()) out.notes += "; no OCSP response given names it";
+  return out;
+}
+
 }  // namespace
+
+const char kOcspSigning[] = "1.3.6.1.5.5.7.3.9";
+const char kTimeStamping[] = "1.3.6.1.5.5.7.3.8";
+
+bool AllowsPurpose(const Cert& cert, const char* purpose, bool mustName, std::string* why) {
+  const bool named = std::find(cert.extKeyUsage.begin(), cert.extKeyUsage.end(), purpose) != cert.extKeyUsage.end();
+  if (cert.hasExtKeyUsage ? !named : mustName) {
+    *why = "its extended key usage " + std::string(cert.hasExtKeyUsage ? "lacks " : "is absent, it needs ") + purpose;
+    return false;
+  }
+  const int32_t kSigning = 1 << 0 | 1 << 1;  // digitalSignature, nonRepudiation
+  if (cert.hasKeyUsage && (cert.keyUsage & kSigning) == 0) {
+    *why = "its key usage has neither digitalSignature nor nonRepudiation";
+    return false;
+  }
+  return true;
+}
 
 int Compare(const Time& a, const Time& b) {
   const uint16_t Time::*fields[] = {&Time::year, &Time::month, &Time::day, &Time::hour, &Time::minute, &Time::second};
@@ -247,6 +419,22 @@ bool ReadCert(ICertificateDocument* doc, Cert* out) {
   if (doc->FindExtension("2.5.29.15", ext.out()) == E_OK && doc->GetKeyUsage(usage.out()) == E_OK) {
     out->hasKeyUsage = usage->GetUsage(&out->keyUsage) == E_OK;
   }
+  ext = Ref<IExtensionDocument>();
+  Ref<IExtKeyUsage> purposes;
+  if (doc->FindExtension("2.5.29.37", ext.out()) == E_OK) {
+    // Present but unreadable: present with no purpose, so no purpose is allowed by it.
+    out->hasExtKeyUsage = true;
+    int32_t count = 0;
+    if (doc->GetExtKeyUsage(purposes.out()) == E_OK && purposes->GetCount(&count) == E_OK) {
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        if (purposes->GetPurpose(i, nullptr, &n) != E_OK || n == 0 || n > 1024) continue;
+        std::vector<char> text(n + 1, 0);
+        if (purposes->GetPurpose(i, text.data(), &n) == E_OK) out->extKeyUsage.push_back(text.data());
+      }
+    }
+  }
+  ReadEncodedParts(out->encoding, out);
   return true;
 }
 
@@ -281,7 +469,9 @@ bool ReadCrl(ICertificateListDocument* doc, Crl* out) {
   return true;
 }
 
-Verdict Status(const Cert& cert, const Cert& issuer, const Context& context, std::string* text) {
+namespace {
+
+Verdict ListStatus(const Cert& cert, const Cert& issuer, const Context& context, std::string* text) {
   const Crl* full = nullptr;
   std::vector<const Crl*> deltas;
   std::string notes;
@@ -349,6 +539,28 @@ Verdict Status(const Cert& cert, const Cert& issuer, const Context& context, std
     *text = "status unknown: no revocation list of " + issuer.label + " given" + notes;
   }
   return Verdict::kIndeterminate;
+}
+
+}  // namespace
+
+Verdict Status(const Cert& cert, const Cert& issuer, const Context& context, std::string* text) {
+  std::string listed;
+  const Verdict fromLists = ListStatus(cert, issuer, context, &listed);
+  const OcspOutcome answered = OcspStatus(cert, issuer, context);
+  // A revocation any source proves holds; then whichever clears it; else all that is missing.
+  if (fromLists == Verdict::kInvalid) {
+    *text = listed;
+  } else if (answered.verdict == Verdict::kInvalid) {
+    *text = answered.text;
+  } else if (fromLists == Verdict::kValid) {
+    *text = listed + answered.notes;
+  } else if (answered.verdict == Verdict::kValid) {
+    *text = answered.text;
+  } else {
+    *text = listed + answered.notes;
+  }
+  if (fromLists == Verdict::kInvalid || answered.verdict == Verdict::kInvalid) return Verdict::kInvalid;
+  return fromLists == Verdict::kValid || answered.verdict == Verdict::kValid ? Verdict::kValid : Verdict::kIndeterminate;
 }
 
 PathResult Validate(const Cert& leaf, const Context& context) {

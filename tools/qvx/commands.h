@@ -42,9 +42,39 @@ struct SignOptions {
 };
 int Sign(const SignOptions& options);
 // qvx validate of a signed message: each signer's signature, its path to an anchor in the trust
-// folder at the signing time and status from the lists given. 0 VALID, 1 INVALID, 2 INDETERMINATE.
-int Validate(const std::string& path, const std::string& content, const std::string& trust,
-             const std::string& certs, const std::vector<std::string>& crls, bool json);
+// folder at the signing time and status from the lists and OCSP responses given. 0 VALID,
+// 1 INVALID, 2 INDETERMINATE, 3 when it cannot run (usage, an input that does not read).
+struct ValidateOptions {
+  std::string message;
+  std::string content;
+  std::string trust;
+  std::string certs;
+  std::vector<std::string> crls;
+  std::vector<std::string> responses;  // --ocsp
+};
+int Validate(const ValidateOptions& options, bool json);
+
+// The status documents of a test PKI, signed through the reference host with a key given as
+// the other commands take it (key options in main). Times are YYYYMMDDHHMMSSZ; empty: now.
+struct IssueOptions {
+  std::string issuer;                // the CA's certificate
+  std::string certificate;           // --cert: the certificate asked about, or the signer's own
+  std::string responder;             // --responder: the OCSP responder's certificate (default the CA)
+  std::vector<std::string> revoke;   // --revoke CERT[=TIME]
+  std::string revoked;               // --revoked TIME (ocsp-respond)
+  bool unknown = false;              // --unknown (ocsp-respond)
+  std::string number;                // --number N (crl-issue)
+  std::string thisUpdate, nextUpdate, time;
+  std::string output;
+};
+struct KeySource;
+// qvx crl-issue: a revocation list of the CA naming each certificate of --revoke.
+int CrlIssue(const IssueOptions& options, const KeySource& key);
+// qvx ocsp-respond: a basic OCSP response about one certificate, signed by the responder.
+int OcspRespond(const IssueOptions& options, const KeySource& key);
+// qvx stamp: a signature time-stamp token added to each signer of a signed message, issued
+// with the authority's certificate (--cert) and key.
+int Stamp(const std::string& message, const IssueOptions& options, const KeySource& key);
 
 }  // namespace qvxtool
 

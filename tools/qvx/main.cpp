@@ -28,11 +28,25 @@ const char kUsage[] =
     "                                      sign FILE with a PKCS #8 key (or CERT's key in a PKCS #12 file) and\n"
     "                                      its certificate CERT: a signed message with signingTime and\n"
     "                                      signingCertificateV2, the content attached unless --detached\n"
-    "  qvx validate MESSAGE [--content FILE] --trust DIR [--certs DIR] [--crl FILE...] [--json]\n"
-    "                                      whether each signer is valid: its signature, a path from its\n"
-    "                                      certificate to an anchor in DIR at the signing time (time-stamp,\n"
-    "                                      signingTime or now), status from the lists given; exit 0 VALID,\n"
-    "                                      1 INVALID, 2 INDETERMINATE\n"
+    "  qvx validate MESSAGE [--content FILE] --trust DIR [--certs DIR] [--crl FILE...] [--ocsp FILE...]\n"
+    "               [--json]               whether each signer is valid: its signature, a path from its\n"
+    "                                      certificate to an anchor in DIR at the signing time (a time-stamp\n"
+    "                                      whose authority's own path holds, signingTime or now), status\n"
+    "                                      from the lists and OCSP responses given (--crl, --ocsp repeated);\n"
+    "                                      exit 0 VALID, 1 INVALID, 2 INDETERMINATE, 3 a usage error or an\n"
+    "                                      input that cannot be read\n"
+    "  qvx crl-issue --issuer CA KEY-OPTIONS [--revoke CERT[=TIME]...] [--number N] [--this-update TIME]\n"
+    "               [--next-update TIME] -o LIST\n"
+    "                                      a revocation list of CA (signed with its key) naming each CERT,\n"
+    "                                      revoked at TIME (default this update)\n"
+    "  qvx ocsp-respond --issuer CA --cert CERT KEY-OPTIONS [--responder RESPONDER] [--revoked TIME |\n"
+    "               --unknown] [--this-update TIME] [--next-update TIME] -o RESPONSE\n"
+    "                                      an RFC 6960 response about CERT (good unless --revoked or\n"
+    "                                      --unknown), signed with the key of RESPONDER (default CA), which\n"
+    "                                      it carries; identifiers by GOST 34.311-95 as ocsp-request\n"
+    "  qvx stamp MESSAGE --cert TSA KEY-OPTIONS [--time TIME] -o OUT\n"
+    "                                      add a signature time-stamp token of the authority TSA (its key)\n"
+    "                                      to each signer of MESSAGE\n"
     "  qvx demo [--json] [DIR]             build, sign, verify and inspect a small PKI (DIR: a temporary folder)\n"
     "  qvx ocsp-request --issuer CA --cert CERT -o REQ [--json]\n"
     "                                      write an unsigned RFC 6960 status request for CERT (with a nonce);\n"
@@ -49,7 +63,7 @@ const char kUsage[] =
     "KEY-OPTIONS: --key FILE (PKCS #8 or a protected key container) or --p12 FILE (PKCS #12; the key of\n"
     "  --cert is chosen), with the password from --password-file FILE, the QVX_PASSWORD variable or a\n"
     "  prompt without echo; --password P also works but is visible to other users of the machine.\n"
-    "Files are DER or PEM.\n";
+    "TIME: YYYYMMDDHHMMSSZ (UTC). Files are DER or PEM.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -71,7 +85,8 @@ int main(int argc, char** argv) {
   qvxtool::CryptoOptions crypto;
   std::vector<std::string> rest;
   std::string trust, certsDir;
-  std::vector<std::string> crls;
+  std::vector<std::string> crls, responses;
+  qvxtool::IssueOptions issue;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
@@ -101,6 +116,24 @@ int main(int argc, char** argv) {
       certsDir = args[++i];
     } else if (command == "validate" && args[i] == "--crl" && i + 1 < args.size()) {
       crls.push_back(args[++i]);
+    } else if (command == "validate" && args[i] == "--ocsp" && i + 1 < args.size()) {
+      responses.push_back(args[++i]);
+    } else if (command == "crl-issue" && args[i] == "--revoke" && i + 1 < args.size()) {
+      issue.revoke.push_back(args[++i]);
+    } else if (command == "crl-issue" && args[i] == "--number" && i + 1 < args.size()) {
+      issue.number = args[++i];
+    } else if (command == "ocsp-respond" && args[i] == "--responder" && i + 1 < args.size()) {
+      issue.responder = args[++i];
+    } else if (command == "ocsp-respond" && args[i] == "--revoked" && i + 1 < args.size()) {
+      issue.revoked = args[++i];
+    } else if (command == "ocsp-respond" && args[i] == "--unknown") {
+      issue.unknown = true;
+    } else if ((command == "crl-issue" || command == "ocsp-respond") && args[i] == "--this-update" && i + 1 < args.size()) {
+      issue.thisUpdate = args[++i];
+    } else if ((command == "crl-issue" || command == "ocsp-respond") && args[i] == "--next-update" && i + 1 < args.size()) {
+      issue.nextUpdate = args[++i];
+    } else if (command == "stamp" && args[i] == "--time" && i + 1 < args.size()) {
+      issue.time = args[++i];
     } else if (args[i] == "--detached") {
       detached = true;
     } else if (args[i] == "--help" || args[i] == "-h") {
@@ -137,7 +170,22 @@ int main(int argc, char** argv) {
     return qvxtool::OcspRequest(issuer, certificate, output, json);
   }
   if (command == "validate" && rest.size() == 1 && !trust.empty()) {
-    return qvxtool::Validate(rest[0], content, trust, certsDir, crls, json);
+    return qvxtool::Validate({rest[0], content, trust, certsDir, crls, responses}, json);
+  }
+  // validate keeps 2 for INDETERMINATE: its usage errors answer 3.
+  if (command == "validate") return Usage() + 1;
+  issue.issuer = issuer;
+  issue.certificate = certificate;
+  issue.output = output;
+  const bool oneKey = key.empty() != p12.empty();
+  if (command == "crl-issue" && rest.empty() && oneKey && !issuer.empty() && !output.empty()) {
+    return qvxtool::CrlIssue(issue, crypto.key);
+  }
+  if (command == "ocsp-respond" && rest.empty() && oneKey && !issuer.empty() && !certificate.empty() && !output.empty()) {
+    return qvxtool::OcspRespond(issue, crypto.key);
+  }
+  if (command == "stamp" && rest.size() == 1 && oneKey && !certificate.empty() && !output.empty()) {
+    return qvxtool::Stamp(rest[0], issue, crypto.key);
   }
   if (command == "demo" && rest.size() <= 1) return qvxtool::Demo(rest.empty() ? std::string() : rest[0], json);
   return Usage();

@@ -1,12 +1,15 @@
 // qvx validate: whether a signed file is valid. Each signer's signature, a path from its
 // certificate to a trust anchor (the validate component), the signing time from a signature
-// time-stamp token, the signingTime attribute or now, and status from local lists only.
+// time-stamp token (its authority's own path checked too), the signingTime attribute or now,
+// and status from local lists and OCSP responses only.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 
 #include "commands.h"
+#include "der.h"
 #include "files.h"
 #include "report.h"
 #include "signed_message.h"
@@ -17,6 +20,7 @@
 using namespace qvx;
 using qvxvalidate::Cert;
 using qvxvalidate::Crl;
+using qvxvalidate::Ocsp;
 using qvxvalidate::Verdict;
 
 namespace qvxtool {
@@ -25,6 +29,8 @@ namespace {
 const char kGost34311[] = "1.2.804.2.1.1.1.1.2.1";
 const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
 const int32_t kNonRepudiation = 1 << 1;
+// Usage errors and inputs that cannot be read: apart from the three verdicts.
+const int kCannotRun = 3;
 
 Verdict Worse(Verdict a, Verdict b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
@@ -69,35 +75,11 @@ bool CheckSigned(const qvx_host::Host& host, Doc* document, const Bytes& signatu
   return false;
 }
 
-// A time from a UTCTime or GeneralizedTime TLV ending in Z.
-bool ParseTime(const uint8_t* der, size_t size, Time* out) {
-  if (size < 2 || (der[0] != 0x17 && der[0] != 0x18) || der[1] + 2u != size) return false;
-  std::string s(reinterpret_cast<const char*>(der + 2), der[1]);
-  const bool utc = der[0] == 0x17;
-  if (s.size() < (utc ? 13u : 15u) || s.back() != 'Z') return false;
-  auto num = [&s](size_t at, size_t n) { return static_cast<uint16_t>(std::stoi(s.substr(at, n))); };
-  *out = Time{};
-  size_t at = 0;
-  if (utc) {
-    out->year = num(0, 2);
-    out->year += out->year < 50 ? 2000 : 1900;
-    at = 2;
-  } else {
-    out->year = num(0, 4);
-    at = 4;
-  }
-  out->month = num(at, 2);
-  out->day = num(at + 2, 2);
-  out->hour = num(at + 4, 2);
-  out->minute = num(at + 6, 2);
-  out->second = num(at + 8, 2);
-  return true;
-}
-
 Time Now() {
   std::time_t t = std::time(nullptr);
   std::tm* u = std::gmtime(&t);
   Time out = {};
+  if (u == nullptr) return out;
   out.year = static_cast<uint16_t>(u->tm_year + 1900);
   out.month = static_cast<uint16_t>(u->tm_mon + 1);
   out.day = static_cast<uint16_t>(u->tm_mday);
@@ -110,7 +92,54 @@ Time Now() {
 struct Store {
   std::deque<Cert> certs;  // stable addresses
   std::deque<Crl> lists;
+  std::deque<Ocsp> responses;
 };
+
+// A basic response's signature checked with the responder's key: a DSTU 4145 value (an OCTET
+// STRING inside the BIT STRING, as national signatures travel, or the bits themselves) over
+// the digest of tbsResponseData taken with the key's box.
+bool CheckOcspSignature(const Ocsp& r, const Cert& responder, std::string* why) {
+  if (r.signatureAlgorithm != "1.2.804.2.1.1.1.1.3.1.1" && r.signatureAlgorithm != "1.2.804.2.1.1.1.1.3.1.2") {
+    *why = "not checked: signature algorithm " + r.signatureAlgorithm;
+    return false;
+  }
+  Bytes value = r.signature;
+  der::Tlv inner;
+  if (der::Read(value.data(), value.size(), &inner) && inner.tag == 0x04 && inner.size() == value.size()) {
+    value.assign(inner.content(), inner.content() + inner.length);
+  }
+  IssuerKey key;
+  if (!KeyFor(responder.doc.get(), value, &key, why)) return false;
+  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE], digest[DIGEST_SIZE];
+  const uint8_t zero[32] = {};
+  qvx_host::Host host;
+  if (key.key->GetKeyRecords(domain, record, box) != E_OK ||
+      host.services()->Digest(r.tbs.data(), static_cast<uint32_t>(r.tbs.size()), box, zero, digest) != 0) {
+    *why = "not checked: the host's digest failed";
+    return false;
+  }
+  if (key.key->VerifyDigest(digest, value.data(), value.size()) != E_OK) {
+    *why = "the signature does not verify";
+    return false;
+  }
+  return true;
+}
+
+// The digests of OCSP certificate identifiers: GOST 34.311-95 with the box of the issuer's key,
+// as qvx ocsp-request takes them; the reference host offers no other.
+bool CertIdDigest(const std::string& algorithm, const Bytes& data, const Cert& issuer, Bytes* out) {
+  if (algorithm != kGost34311) return false;
+  IssuerKey key;
+  std::string step;
+  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
+  if (ReadIssuerKey(issuer.doc.get(), &key, &step) != E_OK || key.key->GetKeyRecords(domain, record, box) != E_OK) {
+    return false;
+  }
+  const uint8_t zero[32] = {};
+  out->assign(DIGEST_SIZE, 0);
+  qvx_host::Host host;
+  return host.services()->Digest(data.data(), static_cast<uint32_t>(data.size()), box, zero, out->data()) == 0;
+}
 
 // A certificate file read into the store; null when it is none.
 const Cert* AddCert(Session& s, Store& store, ICertificateDocument* doc, const std::string& source) {
@@ -173,12 +202,13 @@ struct TokenTime {
   bool ok = false;
   Time time = {};
   std::string note;
+  const Cert* authority = nullptr;  // once the token's signature verified with it
 };
 
 // The signer's signature time-stamp: its signature with the authority's certificate (carried
 // or from the store), its imprint over the signature value.
-TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, ISignedMessage* message,
-                    const SignerIdentity& id, const Bytes& signatureValue) {
+TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, std::vector<const Cert*>* pool,
+                    ISignedMessage* message, const SignerIdentity& id, const Bytes& signatureValue) {
   TokenTime t;
   int32_t has = 0;
   if (message->HasSignerTimeStamp(id.issuer.c_str(), id.serial, &has) != E_OK || !has) return t;
@@ -207,13 +237,18 @@ TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, ISigne
   stamp->GetCertificateCount(&count);
   for (int32_t i = 0; i < count; ++i) {
     Ref<ICertificateDocument> c;
-    if (stamp->GetCertificate(i, c.out()) == E_OK) AddCert(s, store, c.get(), "carried in the token");
+    if (stamp->GetCertificate(i, c.out()) != E_OK) continue;
+    // The token's certificates may complete its authority's path.
+    const Cert* carried = AddCert(s, store, c.get(), "carried in the token");
+    if (carried != nullptr && std::find(pool->begin(), pool->end(), carried) == pool->end()) pool->push_back(carried);
   }
   ICertificateDocument* authority = nullptr;
+  const Cert* authorityCert = nullptr;
   std::string where;
   for (const Cert& c : store.certs) {
     if (CertificateMatches(c.doc.get(), tsa)) {
       authority = c.doc.get();
+      authorityCert = &c;
       where = c.label + " (" + c.source + ")";
       break;
     }
@@ -253,18 +288,52 @@ TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, ISigne
     return t;
   }
   t.ok = true;
+  t.authority = authorityCert;
   t.note = "signature time-stamp, checked with " + where + ", imprint over the signature value";
   return t;
 }
 
+// A built path into the report, leaf first.
+void AddPath(const qvxvalidate::PathResult& path, Node& list) {
+  for (const qvxvalidate::Step& step : path.steps) {
+    Node& item = list.AddItem();
+    item.Add("subject", "Subject", step.cert->label);
+    item.Add("source", "From", step.cert->source);
+    item.Add("validity", "Validity",
+             qvxvalidate::TimeText(step.cert->notBefore) + " to " + qvxvalidate::TimeText(step.cert->notAfter));
+    if (!step.signature.empty()) item.Add("signature", "Signature", step.signature);
+    item.Add("status", "Status", step.status);
+  }
+}
+
+// An OCSP response file into the store, its carried certificates read; false with *error.
+bool LoadResponse(Session& s, Store& store, const std::string& path, std::string* error) {
+  Input in;
+  if (!ReadInput(path, &in, error)) return false;
+  Ocsp r;
+  if (!qvxvalidate::ReadOcsp(in.der.data(), in.der.size(), &r, error)) return false;
+  r.source = path;
+  for (const Bytes& der : r.certs) {
+    Ref<ICertificateDocument> doc;
+    Blob blob = {static_cast<uint32_t>(der.size()), const_cast<uint8_t*>(der.data())};
+    if (s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &doc) != E_OK || doc->SetEncoded(&blob) != E_OK) continue;
+    if (const Cert* c = AddCert(s, store, doc.get(), "carried in " + path)) r.carried.push_back(c);
+  }
+  store.responses.push_back(std::move(r));
+  return true;
+}
+
 }  // namespace
 
-int Validate(const std::string& path, const std::string& contentPath, const std::string& trust,
-             const std::string& certsDir, const std::vector<std::string>& crlPaths, bool json) {
+int Validate(const ValidateOptions& options, bool json) {
+  const std::string& path = options.message;
+  const std::string& contentPath = options.content;
+  const std::string& trust = options.trust;
+  const std::string& certsDir = options.certs;
   Session s;
   if (!s.ok()) {
     std::fprintf(stderr, "qvx validate: the library did not initialise\n");
-    return 2;
+    return kCannotRun;
   }
   qvx_host::Host host;
   s.module()->SetHostServices(host.services());
@@ -274,13 +343,13 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
   Ref<ISignedMessage> message;
   if (!ReadInput(path, &input, &error)) {
     std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return 2;
+    return kCannotRun;
   }
   Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
   if (s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &file) != E_OK || file->SetEncoded(&blob) != E_OK ||
       MessageOf(file.get(), &message) != E_OK) {
     std::fprintf(stderr, "%s: not a signed message\n", path.c_str());
-    return 2;
+    return kCannotRun;
   }
   Store store;
   qvxvalidate::Context context;
@@ -288,7 +357,7 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
   context.anchors = LoadFolder(s, store, trust, &ok);
   if (!ok || context.anchors.empty()) {
     std::fprintf(stderr, "qvx validate: no trust anchor certificate in %s\n", trust.c_str());
-    return 2;
+    return kCannotRun;
   }
   for (const Cert* c : context.anchors) context.pool.push_back(c);
   int32_t count = 0;
@@ -302,10 +371,10 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
     for (const Cert* c : LoadFolder(s, store, certsDir, &ok)) context.pool.push_back(c);
     if (!ok) {
       std::fprintf(stderr, "qvx validate: cannot read the folder %s\n", certsDir.c_str());
-      return 2;
+      return kCannotRun;
     }
   }
-  for (const std::string& p : crlPaths) {
+  for (const std::string& p : options.crls) {
     Input in;
     Ref<ICertificateListDocument> doc;
     Crl crl;
@@ -317,12 +386,21 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
     }
     if (!read) {
       std::fprintf(stderr, "%s: not a revocation list\n", p.c_str());
-      return 2;
+      return kCannotRun;
     }
     crl.source = p;
     store.lists.push_back(std::move(crl));
   }
   for (const Crl& l : store.lists) context.lists.push_back(&l);
+  for (const std::string& p : options.responses) {
+    if (!LoadResponse(s, store, p, &error)) {
+      std::fprintf(stderr, "%s: not an OCSP response: %s\n", p.c_str(), error.c_str());
+      return kCannotRun;
+    }
+  }
+  for (const Ocsp& r : store.responses) context.responses.push_back(&r);
+  context.checkOcsp = CheckOcspSignature;
+  context.digest = CertIdDigest;
   context.checkCert = [&host](const Cert& subject, const Cert& issuer, std::string* why) {
     return CheckSigned(host, subject.doc.get(), SignatureBits<ICertificate>(subject.doc.get(), IID_CERTIFICATE),
                        issuer.doc.get(), why);
@@ -338,7 +416,7 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
     FILE* f = std::fopen(contentPath.c_str(), "rb");
     if (f == nullptr) {
       std::fprintf(stderr, "%s: cannot read\n", contentPath.c_str());
-      return 2;
+      return kCannotRun;
     }
     uint8_t chunk[65536];
     size_t n;
@@ -410,7 +488,7 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
         value.resize(length);
         message->GetSignerSignature(id.issuer.c_str(), id.serial, value.data(), &length);
       }
-      token = ReadToken(s, host, store, message.get(), id, value);
+      token = ReadToken(s, host, store, &context.pool, message.get(), id, value);
     }
     Ref<IAttributeDocument> signingTime;
     Time claimed = {};
@@ -419,7 +497,8 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
       Ref<IMessageSigner> signer;
       return parts.info->QueryInterface(IID_MESSAGE_SIGNER, signer.out_void()) == E_OK &&
              signer->GetSignedAttributeByType(kSigningTimeOid, 0, signingTime.out()) == E_OK &&
-             signingTime->GetValueBlob(0, &raw.blob) == E_OK && ParseTime(raw.blob.data, raw.blob.length, &claimed);
+             signingTime->GetValueBlob(0, &raw.blob) == E_OK &&
+             qvxvalidate::ParseDerTime(raw.blob.data, raw.blob.length, &claimed);
     }();
     if (token.ok) {
       at = token.time;
@@ -432,23 +511,42 @@ int Validate(const std::string& path, const std::string& contentPath, const std:
       at = claimed;
       timeSource = "signingTime attribute (claimed by the signer, not proven)";
     }
+    qvxvalidate::PathResult path;
+    if (leaf != nullptr) {
+      context.at = at;
+      path = qvxvalidate::Validate(*leaf, context);
+      if (path.verdict != Verdict::kValid) note(path.verdict, path.reason);
+    }
+    // The token's time holds only as far as its authority's own path does, judged at that time.
+    qvxvalidate::PathResult tsaPath;
+    std::string proven = token.present ? "no: " + token.note : "no: no signature time-stamp";
+    if (token.ok && token.authority != nullptr) {
+      const Cert& tsa = *token.authority;
+      context.at = token.time;
+      tsaPath = qvxvalidate::Validate(tsa, context);
+      std::string why;
+      if (tsaPath.verdict == Verdict::kValid && !qvxvalidate::AllowsPurpose(tsa, qvxvalidate::kTimeStamping, false, &why)) {
+        tsaPath.verdict = Verdict::kInvalid;
+        tsaPath.reason = tsa.label + " may not sign time stamps: " + why;
+      }
+      if (tsaPath.verdict == Verdict::kValid) {
+        proven = "yes: the authority's path to a trust anchor holds at the token's time";
+      } else {
+        proven = "no: " + tsaPath.reason;
+        note(Verdict::kIndeterminate, "the signing time is not proven: the time-stamp authority's path: " + tsaPath.reason);
+        timeSource += "; not proven: the authority's path does not hold";
+      }
+    }
     Node& time = sn.AddGroup("time", "Time");
     time.Add("at", "At", qvxvalidate::TimeText(at));
     time.Add("source", "Source", timeSource);
+    time.Add("proven", "Proven", proven);
+    if (token.ok && token.authority != nullptr) {
+      time.Add("authority", "Authority", token.authority->label);
+      AddPath(tsaPath, time.AddList("authorityPath", "Authority's path"));
+    }
     if (leaf != nullptr) {
-      context.at = at;
-      qvxvalidate::PathResult path = qvxvalidate::Validate(*leaf, context);
-      Node& list = sn.AddList("path", "Path");
-      for (const qvxvalidate::Step& step : path.steps) {
-        Node& item = list.AddItem();
-        item.Add("subject", "Subject", step.cert->label);
-        item.Add("source", "From", step.cert->source);
-        item.Add("validity", "Validity",
-                 qvxvalidate::TimeText(step.cert->notBefore) + " to " + qvxvalidate::TimeText(step.cert->notAfter));
-        if (!step.signature.empty()) item.Add("signature", "Signature", step.signature);
-        item.Add("status", "Status", step.status);
-      }
-      if (path.verdict != Verdict::kValid) note(path.verdict, path.reason);
+      AddPath(path, sn.AddList("path", "Path"));
       QualifiedFacts(*leaf, sn.AddGroup("qualified", "Qualified signature"));
     }
     sn.Add("verdict", "Verdict", std::string(qvxvalidate::VerdictName(verdict)) + (reason.empty() ? "" : ": " + reason));

@@ -1,0 +1,394 @@
+// qvx crl-issue, ocsp-respond and stamp: the status documents and time-stamp tokens of a test
+// PKI, made through the library's documents and signed by the reference host.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "enveloped_tool.h"
+#include "input.h"
+#include "signed_message.h"
+#include "text.h"
+#include "validate.h"
+#include "verify.h"
+
+using namespace qvx;
+
+namespace qvxtool {
+namespace {
+
+const char kGost34311[] = "1.2.804.2.1.1.1.1.2.1";
+const char kDstu4145[] = "1.2.804.2.1.1.1.1.3.1.1";
+const char kBasicResponse[] = "1.3.6.1.5.5.7.48.1.1";
+const char kPolicy[] = "1.2.804.2.1.1.1.2.3.1";
+
+Time Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  Time t = {};
+  t.year = static_cast<uint16_t>(parts.tm_year + 1900);
+  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
+  t.day = static_cast<uint16_t>(parts.tm_mday);
+  t.hour = static_cast<uint16_t>(parts.tm_hour);
+  t.minute = static_cast<uint16_t>(parts.tm_min);
+  t.second = static_cast<uint16_t>(parts.tm_sec);
+  return t;
+}
+
+// A time option: empty is now; else YYYYMMDDHHMMSSZ, false after a message naming the option.
+bool TimeOption(const char* command, const char* option, const std::string& text, Time* out) {
+  if (text.empty()) {
+    *out = Now();
+    return true;
+  }
+  if (qvxvalidate::ParseTimeText(text, out)) return true;
+  std::fprintf(stderr, "qvx %s: %s %s: not a time of the form YYYYMMDDHHMMSSZ\n", command, option, text.c_str());
+  return false;
+}
+
+Bytes Tlv(uint8_t tag, const Bytes& content) {
+  Bytes out{tag};
+  const size_t n = content.size();
+  if (n < 0x80) {
+    out.push_back(static_cast<uint8_t>(n));
+  } else {
+    Bytes length;
+    for (size_t l = n; l != 0; l >>= 8) length.insert(length.begin(), static_cast<uint8_t>(l));
+    out.push_back(static_cast<uint8_t>(0x80 | length.size()));
+    out.insert(out.end(), length.begin(), length.end());
+  }
+  out.insert(out.end(), content.begin(), content.end());
+  return out;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Oid(const char* text) {
+  std::vector<unsigned long long> arcs;
+  for (const char* p = text; *p != 0;) {
+    unsigned long long arc = 0;
+    while (*p >= '0' && *p <= '9') arc = arc * 10 + static_cast<unsigned>(*p++ - '0');
+    arcs.push_back(arc);
+    if (*p == '.') ++p;
+  }
+  Bytes body{static_cast<uint8_t>(arcs[0] * 40 + arcs[1])};
+  for (size_t i = 2; i < arcs.size(); ++i) {
+    Bytes groups{static_cast<uint8_t>(arcs[i] & 0x7F)};
+    for (unsigned long long a = arcs[i] >> 7; a != 0; a >>= 7) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (a & 0x7F)));
+    body.insert(body.end(), groups.begin(), groups.end());
+  }
+  return Tlv(0x06, body);
+}
+
+Bytes GeneralizedTime(const Time& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return Tlv(0x18, Bytes(text, text + 15));
+}
+
+// A certificate file read both as its octets and as a certificate read for validation.
+struct CertFile {
+  Bytes der;
+  Ref<ICertificateDocument> doc;
+  qvxvalidate::Cert facts;
+};
+
+bool LoadCert(Session& s, const char* command, const std::string& path, CertFile* out) {
+  Input input;
+  std::string error;
+  if (!ReadInput(path, &input, &error)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  out->der = input.der;
+  Blob blob = {static_cast<uint32_t>(out->der.size()), out->der.data()};
+  if (s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &out->doc) != E_OK ||
+      out->doc->SetEncoded(&blob) != E_OK || !qvxvalidate::ReadCert(out->doc.get(), &out->facts) ||
+      out->facts.subjectName.empty()) {
+    std::fprintf(stderr, "qvx %s: %s: not a certificate\n", command, path.c_str());
+    return false;
+  }
+  CertificateNames names;
+  out->facts.label = ReadCertificateNames(out->doc.get(), &names) && !names.subject.empty() ? names.subject : path;
+  return true;
+}
+
+bool LoadSigningKey(Session& s, const char* command, const KeySource& source, const CertFile& owner, LoadedKey* out) {
+  std::string error;
+  if (!LoadKey(s, source, &owner.der, out, &error)) {
+    std::fprintf(stderr, "qvx %s: %s\n", command, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+template <class Doc>
+std::u16string TextOf(Doc* doc, uint32_t (QVX_CALL Doc::*get)(char16_t*, int32_t*)) {
+  int32_t n = 0;
+  if ((doc->*get)(nullptr, &n) != E_OK || n < 0) return std::u16string();
+  std::vector<char16_t> text(static_cast<size_t>(n) + 1, 0);
+  if ((doc->*get)(text.data(), &n) != E_OK) return std::u16string();
+  return text.data();
+}
+
+// N as a 20-octet big-endian number; false for anything but decimal digits that fit.
+bool Number(const std::string& text, uint8_t out[SERIAL_NUMBER_SIZE]) {
+  std::memset(out, 0, SERIAL_NUMBER_SIZE);
+  if (text.empty() || text.size() > 18) return false;
+  unsigned long long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  for (size_t i = 0; i < 8; ++i) out[SERIAL_NUMBER_SIZE - 1 - i] = static_cast<uint8_t>(n >> (8 * i));
+  return true;
+}
+
+// The host's DSTU 4145 value over the GOST 34.311-95 digest of data, with the key's own box.
+bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Bytes& data, Bytes* value) {
+  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
+  uint8_t digest[DIGEST_SIZE], signature[SIGNATURE_BUFFER_SIZE] = {};
+  const uint8_t zero[32] = {};
+  HostServices* services = host.services();
+  const bool signed_ = key.GetKeyRecords(domain, record, box) == E_OK &&
+                       services->Digest(data.data(), static_cast<uint32_t>(data.size()), box, zero, digest) == 0 &&
+                       services->Sign(digest, domain, record, nullptr, signature) == 0;
+  uint32_t bits = 0;
+  std::memcpy(&bits, record + KEY_RECORD_BIT_LENGTH_OFFSET, sizeof bits);
+  std::memset(domain, 0, sizeof domain);
+  std::memset(record, 0, sizeof record);
+  if (!signed_ || bits == 0 || bits > 608) return false;
+  value->assign(signature, signature + 2 * ((bits + 7) / 8));
+  return true;
+}
+
+}  // namespace
+
+int CrlIssue(const IssueOptions& o, const KeySource& source) {
+  Session s;
+  if (!s.ok()) return 1;
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  CertFile ca;
+  LoadedKey key;
+  Time thisUpdate = {}, nextUpdate = {};
+  if (!LoadCert(s, "crl-issue", o.issuer, &ca) || !TimeOption("crl-issue", "--this-update", o.thisUpdate, &thisUpdate) ||
+      (!o.nextUpdate.empty() && !TimeOption("crl-issue", "--next-update", o.nextUpdate, &nextUpdate)) ||
+      !LoadSigningKey(s, "crl-issue", source, ca, &key)) {
+    return 1;
+  }
+  uint8_t number[SERIAL_NUMBER_SIZE];
+  if (!Number(o.number.empty() ? "1" : o.number, number)) {
+    std::fprintf(stderr, "qvx crl-issue: --number %s: not a decimal number\n", o.number.c_str());
+    return 1;
+  }
+  Ref<ICertificateListDocument> list;
+  uint32_t rc = s.Create(KEY_CERTIFICATE_LIST_DOCUMENT, IID_CERTIFICATE_LIST_DOCUMENT, &list);
+  const std::u16string issuer = TextOf(ca.doc.get(), &ICertificateDocument::GetSubject);
+  if (rc == E_OK) rc = list->SetIssuer(issuer.c_str());
+  if (rc == E_OK) rc = list->SetThisUpdate(&thisUpdate);
+  if (rc == E_OK && !o.nextUpdate.empty()) rc = list->SetNextUpdate(&nextUpdate);
+  for (const std::string& item : o.revoke) {
+    if (rc != E_OK) break;
+    // CERT=TIME when what follows the last '=' is a time; a file name may hold '=' itself.
+    std::string path = item;
+    Time date = thisUpdate;
+    const size_t eq = item.rfind('=');
+    if (eq != std::string::npos && qvxvalidate::ParseTimeText(item.substr(eq + 1), &date)) {
+      path = item.substr(0, eq);
+    } else if (eq != std::string::npos && item.size() - eq - 1 == 15) {
+      std::fprintf(stderr, "qvx crl-issue: --revoke %s: not a time of the form YYYYMMDDHHMMSSZ\n", item.c_str());
+      return 1;
+    }
+    CertFile revoked;
+    if (!LoadCert(s, "crl-issue", path, &revoked)) return 1;
+    Ref<IRevokedCertificateDocument> entry;
+    rc = s.Create(KEY_REVOKED_CERTIFICATE_DOCUMENT, IID_REVOKED_CERTIFICATE_DOCUMENT, &entry);
+    if (rc == E_OK) rc = entry->SetSerialNumber(revoked.facts.serial);
+    if (rc == E_OK) rc = entry->SetRevocationDate(&date);
+    if (rc == E_OK) rc = list->AddRevoked(entry.get());
+  }
+  Ref<ICRLNumber> crlNumber;
+  if (rc == E_OK) rc = s.Create(KEY_CRL_NUMBER, IID_CRL_NUMBER, &crlNumber);
+  if (rc == E_OK) rc = crlNumber->SetNumber(number);
+  if (rc == E_OK) rc = list->SetCrlNumber(crlNumber.get());
+  if (rc == E_OK && ca.facts.ski.size() == KEY_IDENTIFIER_SIZE) {
+    Ref<IKeyIdentifier> id;
+    rc = s.Create(KEY_AUTHORITY_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &id);
+    if (rc == E_OK) rc = id->SetKeyIdentifier(ca.facts.ski.data());
+    if (rc == E_OK) rc = list->SetAuthorityKeyIdentifier(id.get());
+  }
+  if (rc == E_OK) rc = list->Sign(nullptr, 0, key.key.get());
+  OwnedBlob blob(s.module());
+  if (rc == E_OK) rc = list->GetEncoded(&blob.blob);
+  std::string error;
+  if (rc != E_OK) {
+    std::fprintf(stderr, "qvx crl-issue: %s\n", ResultText(rc).c_str());
+    return 1;
+  }
+  if (!WriteFile(o.output, Bytes(blob.blob.data, blob.blob.data + blob.blob.length), &error)) {
+    std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: revocation list of %s, %zu certificate(s) revoked\n", o.output.c_str(), ca.facts.label.empty()
+                                                                                             ? Utf8(issuer.c_str()).c_str()
+                                                                                             : ca.facts.label.c_str(),
+              o.revoke.size());
+  return 0;
+}
+
+int OcspRespond(const IssueOptions& o, const KeySource& source) {
+  Session s;
+  if (!s.ok()) return 1;
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  CertFile ca, cert, responder;
+  LoadedKey key;
+  Time thisUpdate = {}, nextUpdate = {}, revoked = {};
+  if (!LoadCert(s, "ocsp-respond", o.issuer, &ca) || !LoadCert(s, "ocsp-respond", o.certificate, &cert) ||
+      !LoadCert(s, "ocsp-respond", o.responder.empty() ? o.issuer : o.responder, &responder) ||
+      !TimeOption("ocsp-respond", "--this-update", o.thisUpdate, &thisUpdate) ||
+      (!o.nextUpdate.empty() && !TimeOption("ocsp-respond", "--next-update", o.nextUpdate, &nextUpdate)) ||
+      (!o.revoked.empty() && !TimeOption("ocsp-respond", "--revoked", o.revoked, &revoked))) {
+    return 1;
+  }
+  if (!o.revoked.empty() && o.unknown) {
+    std::fprintf(stderr, "qvx ocsp-respond: --revoked and --unknown exclude each other\n");
+    return 1;
+  }
+  if (!LoadSigningKey(s, "ocsp-respond", source, responder, &key)) return 1;
+  // The certificate identifier: GOST 34.311-95 digests of the CA's name and key with its box.
+  IssuerKey caKey;
+  std::string step;
+  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
+  uint8_t nameHash[DIGEST_SIZE], keyHash[DIGEST_SIZE];
+  const uint8_t zero[32] = {};
+  const qvxvalidate::Cert& c = ca.facts;
+  if (ReadIssuerKey(ca.doc.get(), &caKey, &step) != E_OK || caKey.key->GetKeyRecords(domain, record, box) != E_OK ||
+      host.services()->Digest(c.subjectName.data(), static_cast<uint32_t>(c.subjectName.size()), box, zero, nameHash) != 0 ||
+      host.services()->Digest(c.publicKey.data(), static_cast<uint32_t>(c.publicKey.size()), box, zero, keyHash) != 0) {
+    std::fprintf(stderr, "qvx ocsp-respond: the CA's key does not give the identifier's digests\n");
+    return 1;
+  }
+  Bytes certId = Tlv(0x30, Cat({Tlv(0x30, Oid(kGost34311)), Tlv(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+                                Tlv(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), Tlv(0x02, cert.facts.serialContent)}));
+  Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : Tlv(0xA1, GeneralizedTime(revoked));
+  Bytes single = Tlv(0x30, Cat({certId, status, GeneralizedTime(thisUpdate),
+                                o.nextUpdate.empty() ? Bytes() : Tlv(0xA0, GeneralizedTime(nextUpdate))}));
+  Bytes data = Tlv(0x30, Cat({Tlv(0xA1, responder.facts.subjectName), GeneralizedTime(Now()), Tlv(0x30, single)}));
+  Bytes value;
+  if (!SignOctets(host, *key.key, data, &value)) {
+    std::fprintf(stderr, "qvx ocsp-respond: the host could not sign the response\n");
+    return 1;
+  }
+  Bytes basic = Tlv(0x30, Cat({data, Tlv(0x30, Oid(kDstu4145)), Tlv(0x03, Cat({Bytes{0x00}, Tlv(0x04, value)})),
+                               Tlv(0xA0, Tlv(0x30, responder.der))}));
+  Bytes response =
+      Tlv(0x30, Cat({Bytes{0x0A, 0x01, 0x00}, Tlv(0xA0, Tlv(0x30, Cat({Oid(kBasicResponse), Tlv(0x04, basic)})))}));
+  std::string error;
+  if (!WriteFile(o.output, response, &error)) {
+    std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: OCSP response about %s: %s, responder %s\n", o.output.c_str(), cert.facts.label.c_str(),
+              o.unknown ? "unknown" : o.revoked.empty() ? "good" : "revoked", responder.facts.label.c_str());
+  return 0;
+}
+
+int Stamp(const std::string& path, const IssueOptions& o, const KeySource& source) {
+  Session s;
+  if (!s.ok()) return 1;
+  qvx_host::Host host;
+  s.module()->SetHostServices(host.services());
+  CertFile tsa;
+  LoadedKey key;
+  Time genTime = {};
+  if (!LoadCert(s, "stamp", o.certificate, &tsa) || !TimeOption("stamp", "--time", o.time, &genTime) ||
+      !LoadSigningKey(s, "stamp", source, tsa, &key)) {
+    return 1;
+  }
+  Input input;
+  std::string error;
+  Ref<IContentInfoDocument> file;
+  Ref<ISignedMessage> message;
+  if (!ReadInput(path, &input, &error)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
+  if (s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &file) != E_OK || file->SetEncoded(&blob) != E_OK ||
+      MessageOf(file.get(), &message) != E_OK) {
+    std::fprintf(stderr, "%s: not a signed message\n", path.c_str());
+    return 1;
+  }
+  const std::u16string tsaIssuer = TextOf(tsa.doc.get(), &ICertificateDocument::GetIssuer);
+  int32_t count = 0;
+  message->GetSignerCount(&count);
+  std::random_device random;
+  uint32_t rc = count > 0 ? E_OK : E_NOT_FOUND;
+  for (int32_t i = 0; i < count && rc == E_OK; ++i) {
+    SignerIdentity id;
+    rc = ReadSignerIdentity(message.get(), i, &id);
+    // The imprint: the GOST 34.311-95 digest (DKE 1) of the signature value, as CAdES-T stamps it.
+    uint32_t length = 0;
+    Bytes value;
+    if (rc == E_OK) rc = message->GetSignerSignature(id.issuer.c_str(), id.serial, nullptr, &length);
+    if (rc == E_OK) {
+      value.resize(length);
+      rc = message->GetSignerSignature(id.issuer.c_str(), id.serial, value.data(), &length);
+    }
+    uint8_t digest[DIGEST_SIZE];
+    const uint8_t zero[32] = {};
+    if (rc == E_OK && host.services()->Digest(value.data(), length, qvx_host::Dke1WorkingForm(), zero, digest) != 0) {
+      rc = E_HOST_FAILED;
+    }
+    uint8_t serial[SERIAL_NUMBER_SIZE] = {};
+    for (size_t k = 1; k < SERIAL_NUMBER_SIZE; ++k) serial[k] = static_cast<uint8_t>(random());
+    Ref<ITimeStampResponseDocument> response;
+    if (rc == E_OK) rc = s.Create(KEY_TIME_STAMP_RESPONSE_DOCUMENT, IID_TIME_STAMP_RESPONSE_DOCUMENT, &response);
+    if (rc == E_OK) {
+      rc = response->IssueToken(TIME_STAMP_GRANTED, 0, kPolicy, digest, serial, &genTime, nullptr, 0, tsaIssuer.c_str(),
+                                tsa.facts.serial, key.publicRecord.data(), 1, key.key.get());
+    }
+    // The authority's certificate carried in the token, as authorities send it.
+    OwnedBlob token(s.module());
+    Ref<IContentInfoDocument> info;
+    Ref<ISignedMessage> stamp;
+    Bytes carried;
+    if (rc == E_OK) rc = response->GetTokenEncoded(&token.blob);
+    if (rc == E_OK) rc = s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &info);
+    if (rc == E_OK) rc = info->SetEncoded(&token.blob);
+    if (rc == E_OK) rc = MessageOf(info.get(), &stamp);
+    if (rc == E_OK) rc = stamp->AddCertificate(tsa.doc.get());
+    if (rc == E_OK) rc = FileOf(s, stamp.get(), &carried);
+    Blob carriedBlob = {static_cast<uint32_t>(carried.size()), carried.data()};
+    if (rc == E_OK) rc = message->SetSignerTimeStamp(id.issuer.c_str(), id.serial, &carriedBlob);
+  }
+  Bytes out;
+  if (rc == E_OK) rc = FileOf(s, message.get(), &out);
+  if (rc != E_OK) {
+    std::fprintf(stderr, "qvx stamp: %s: %s\n", path.c_str(), ResultText(rc).c_str());
+    return 1;
+  }
+  if (!WriteFile(o.output, out, &error)) {
+    std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: %d signer(s) stamped at %s by %s\n", o.output.c_str(), count,
+              qvxvalidate::TimeText(genTime).c_str(), tsa.facts.label.c_str());
+  return 0;
+}
+
+}  // namespace qvxtool
