@@ -17,7 +17,8 @@ uint32_t SetOidText(ObjectIdentifierCodec& oid, const char* text) {
 }
 
 bool OidIs(const ObjectIdentifierCodec& oid, const uint32_t* arcs, uint32_t count) {
-  return oid.count() == count && std::memcmp(oid.arcs(), arcs, count * sizeof arcs[0]) == 0;
+  uint32_t held[ObjectIdentifierCodec::kMaxArcs];
+  return oid.Arcs(held) == count && std::memcmp(held, arcs, count * sizeof arcs[0]) == 0;
 }
 
 template <class Unit>

@@ -45,8 +45,8 @@ const TextOrder& ShortRowsInTextOrder() {
 
 // Whether oid is the row's 2.5.4.arc.
 bool IsRowOid(const ObjectIdentifierCodec& oid, const NameAttribute& row) {
-  const uint32_t* arcs = oid.arcs();
-  return oid.count() == 4 && arcs[0] == 2 && arcs[1] == 5 && arcs[2] == 4 && arcs[3] == row.arc;
+  uint32_t arcs[ObjectIdentifierCodec::kMaxArcs];
+  return oid.Arcs(arcs) == 4 && arcs[0] == 2 && arcs[1] == 5 && arcs[2] == 4 && arcs[3] == row.arc;
 }
 
 // The first row with this OID, or null.

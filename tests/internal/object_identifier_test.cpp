@@ -108,6 +108,7 @@ TEST_F(ObjectIdentifier, Der) {
       {"1.2.127.128", "06 04 2A 7F 81 00"},
       {"1.2.4294967295", "06 06 2A 8F FF FF FF 7F"},
       {"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16", "06 0F 2A 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"},
+      {"1.2.4294967295.4294967295.4294967295", "06 10 2A 8F FF FF FF 7F 8F FF FF FF 7F 8F FF FF FF 7F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -117,6 +118,10 @@ TEST_F(ObjectIdentifier, Der) {
     Ref<IElement> d(New<AsnObjectIdentifier>());
     ASSERT_EQ(E_OK, DecodeHex(d.get(), c.der));
     EXPECT_EQ(c.text, TextOf(Query<IObjectIdentifier>(d.get(), IID_OBJECT_IDENTIFIER).get()));
+    Ref<IElement> copy;
+    ASSERT_EQ(E_OK, d->Clone(IID_ELEMENT, copy.out_void()));
+    d.reset();
+    EXPECT_EQ(Hex(c.der), Encoded(copy.get()));
   }
 }
 
@@ -142,7 +147,12 @@ TEST_F(ObjectIdentifier, DecodeAcceptance) {
     Ref<IElement> e(New<AsnObjectIdentifier>());
     ASSERT_EQ(c.code, DecodeHex(e.get(), c.der));
     if (c.text != nullptr) {
-      EXPECT_EQ(c.text, TextOf(Query<IObjectIdentifier>(e.get(), IID_OBJECT_IDENTIFIER).get()));
+      Ref<IObjectIdentifier> oid = Query<IObjectIdentifier>(e.get(), IID_OBJECT_IDENTIFIER);
+      EXPECT_EQ(c.text, TextOf(oid.get()));
+      // Written in the minimal form, as the text would be.
+      Ref<IElement> minimal(New<AsnObjectIdentifier>());
+      ASSERT_EQ(E_OK, Query<IObjectIdentifier>(minimal.get(), IID_OBJECT_IDENTIFIER)->SetText(c.text));
+      EXPECT_EQ(Encoded(minimal.get()), Encoded(e.get()));
     }
   }
 }
