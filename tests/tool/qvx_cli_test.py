@@ -1722,6 +1722,196 @@ class ValidateDemoPki(unittest.TestCase):
                         self.assertTrue(path[1]["source"].endswith("ca-1.der"), path[1]["source"])
 
 
+def stamp_time(when):
+    return when.strftime("%Y%m%d%H%M%SZ")
+
+
+def report_time(when):
+    return when.strftime("%Y-%m-%d %H:%M:%S UTC")
+
+
+class ValidateStatus(unittest.TestCase):
+    """Revocation by lists and OCSP responses that qvx itself issues, and the time-stamp
+    authority's own path, on two demo PKIs: run a signs, run b's user acts as the authority
+    (both CAs, of one name, are anchors; the key identifiers keep them apart)."""
+
+    @classmethod
+    def setUpClass(cls):
+        import datetime
+        cls.dirs = {}
+        for run in ("a", "b"):
+            folder = os.path.join(WORK, "status-demo-" + run)
+            r = qvx("demo", folder)
+            if r.returncode != 0:
+                raise unittest.SkipTest("qvx demo failed: " + r.stderr)
+            cls.dirs[run] = folder
+        cls.now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+        cls.token_time = cls.now + datetime.timedelta(hours=1)
+        cls.before = cls.now + datetime.timedelta(minutes=30)  # before the token's time
+        cls.after = cls.now + datetime.timedelta(hours=2)
+        cls.trust = {}
+        for name, runs in {"both": ["a", "b"], "a": ["a"]}.items():
+            folder = os.path.join(WORK, "status-trust-" + name)
+            os.makedirs(folder, exist_ok=True)
+            for run in runs:
+                with open(os.path.join(folder, "ca-%s.der" % run), "wb") as out:
+                    out.write(read(cls.file("a" if run == "a" else "b", "ca.der")))
+            cls.trust[name] = folder
+        cls.stamped = {}
+        for name, run, cert, key in (("b user", "b", "user.der", "user-key.der"), ("a CA", "a", "ca.der", "ca-key.der")):
+            out = os.path.join(WORK, "status-stamped-%s.der" % name.replace(" ", "-"))
+            r = qvx("stamp", cls.file("a", "message.der"), "--cert", cls.file(run, cert), "--key", cls.file(run, key),
+                    "--time", stamp_time(cls.token_time), "-o", out)
+            assert r.returncode == 0, r.stdout + r.stderr
+            cls.stamped[name] = out
+
+    @classmethod
+    def file(cls, run, name):
+        return os.path.join(cls.dirs[run], name)
+
+    def issue(self, command, name, *args):
+        out = os.path.join(WORK, "status-" + name)
+        run = "b" if command == "crl-issue-b" else "a"
+        command = command.replace("-b", "")
+        r = qvx(command, "--issuer", self.file(run, "ca.der"), *args, "-o", out)
+        self.assertEqual(0, r.returncode, r.stdout + r.stderr)
+        return out
+
+    def list_revoking(self, name, when):
+        return self.issue("crl-issue", name, "--key", self.file("a", "ca-key.der"), "--revoke",
+                          "%s=%s" % (self.file("a", "user.der"), stamp_time(when)))
+
+    def response(self, name, *args, responder=None):
+        who = responder or (self.file("a", "ca.der"), self.file("a", "ca-key.der"))
+        return self.issue("ocsp-respond", name, "--cert", self.file("a", "user.der"), "--responder", who[0],
+                          "--key", who[1], *args)
+
+    def validate(self, message, trust="both", lists=(), responses=()):
+        import json
+        args = ["validate", message, "--trust", self.trust[trust], "--json"]
+        for l in lists:
+            args += ["--crl", l]
+        for o in responses:
+            args += ["--ocsp", o]
+        r = qvx(*args)
+        self.assertIn(r.returncode, (0, 1, 2), r.stdout + r.stderr)
+        return r.returncode, json.loads(r.stdout)
+
+    def test_revocation_by_list_and_by_response(self):
+        import datetime
+        b_list = self.file("b", "crl.der")  # the authority's status
+        old = stamp_time(self.now - datetime.timedelta(days=1))
+        tampered = bytearray(read(self.response("good-tampered.der", "--this-update", stamp_time(self.after))))
+        carried = tampered.rindex(read(self.file("a", "ca.der"))) - 8  # certs [0] { SEQUENCE OF { ... } }
+        self.assertEqual(b"\xa0\x82", bytes(tampered[carried:carried + 2]))
+        tampered[carried - 1] ^= 0x01  # the signature value's last octet
+        cases = [
+            ("revoked before the token's time, list", [self.list_revoking("before.crl", self.before)], [], 1,
+             "INVALID", "revoked on " + report_time(self.before)),
+            ("revoked after the token's time, list", [self.list_revoking("after.crl", self.after)], [], 0,
+             "VALID", "revoked later, on " + report_time(self.after)),
+            ("revoked before the token's time, response", [],
+             [self.response("before.ocsp", "--revoked", stamp_time(self.before))], 1, "INVALID",
+             "revoked on " + report_time(self.before)),
+            ("revoked after the token's time, response", [],
+             [self.response("after.ocsp", "--revoked", stamp_time(self.after))], 0, "VALID",
+             "revoked later, on " + report_time(self.after)),
+            ("good", [], [self.response("good.ocsp", "--this-update", stamp_time(self.after))], 0, "VALID",
+             "not revoked (OCSP response"),
+            ("good as of before the token's time", [], [self.response("early.ocsp")], 2, "INDETERMINATE",
+             "before the time"),
+            ("good as of a day before, no next update", [], [self.response("old.ocsp", "--this-update", old)], 2,
+             "INDETERMINATE", "no nextUpdate covers the time"),
+            ("good as of a day before, next update after", [],
+             [self.response("covered.ocsp", "--this-update", old, "--next-update", stamp_time(self.after))], 0,
+             "VALID", "not revoked (OCSP response"),
+            ("unknown", [], [self.response("unknown.ocsp", "--unknown", "--this-update", stamp_time(self.after))], 2,
+             "INDETERMINATE", "answers unknown"),
+            ("tampered", [], [work_file("status-tampered.ocsp", bytes(tampered))], 2, "INDETERMINATE",
+             "its signature does not verify"),
+            ("responder without OCSP signing", [],
+             [self.response("user.ocsp", responder=(self.file("a", "user.der"), self.file("a", "user-key.der")))], 2,
+             "INDETERMINATE", "1.3.6.1.5.5.7.3.9"),
+            ("responder of another CA of the same name", [],
+             [self.response("other.ocsp", responder=(self.file("b", "ca.der"), self.file("b", "ca-key.der")))], 2,
+             "INDETERMINATE", "not relied on"),
+            ("a list clears, a response revokes", [self.issue("crl-issue", "empty.crl", "--key",
+                                                              self.file("a", "ca-key.der"))],
+             [self.response("before-2.ocsp", "--revoked", stamp_time(self.before))], 1, "INVALID", "OCSP response"),
+        ]
+        for name, lists, responses, code, verdict, status in cases:
+            with self.subTest(name):
+                rc, report = self.validate(self.stamped["b user"], "both", lists + [b_list], responses)
+                self.assertEqual(code, rc, report)
+                self.assertEqual(verdict, report["verdict"])
+                signer = report["signers"][0]
+                self.assertEqual(report_time(self.token_time), signer["time"]["at"])
+                self.assertTrue(signer["time"]["proven"].startswith("yes"), signer["time"])
+                self.assertIn(status, signer["path"][0]["status"])
+                if verdict == "INVALID":
+                    self.assertIn(status, report["reason"])
+                if responses and verdict != "INDETERMINATE":
+                    self.assertIn("responder CN=Quorvex Demo CA", signer["path"][0]["status"])
+
+    def test_the_authority_needs_a_path_of_its_own(self):
+        b_revoked = self.issue("crl-issue-b", "b-before.crl", "--key", self.file("b", "ca-key.der"), "--revoke",
+                               "%s=%s" % (self.file("b", "user.der"), stamp_time(self.before)))
+        a_list = self.file("a", "crl.der")
+        cases = [
+            ("authority's path holds", self.stamped["b user"], "both", [self.file("b", "crl.der")], 0, "yes"),
+            ("authority without a path", self.stamped["b user"], "a", [], 2, "no path to a trust anchor"),
+            ("authority revoked before its token", self.stamped["b user"], "both", [b_revoked], 2, "revoked on"),
+            ("authority's status unknown", self.stamped["b user"], "both", [], 2, "status unknown"),
+            ("a CA key usage does not stamp", self.stamped["a CA"], "a", [], 2, "may not sign time stamps"),
+        ]
+        for name, message, trust, lists, code, proven in cases:
+            with self.subTest(name):
+                rc, report = self.validate(message, trust, [a_list] + lists)
+                self.assertEqual(code, rc, report)
+                time = report["signers"][0]["time"]
+                self.assertIn(proven, time["proven"])
+                self.assertEqual(report_time(self.token_time), time["at"])
+                if code == 2:
+                    self.assertIn("the signing time is not proven", report["reason"])
+                    self.assertIn("not proven", time["source"])
+                # The signer's own path holds either way.
+                self.assertIn("not revoked (list", report["signers"][0]["path"][0]["status"])
+
+    def test_inputs_that_do_not_read_exit_3_and_bad_octets_do_not_stop_it(self):
+        message = self.file("a", "message.der")
+        good = self.response("plain.ocsp")
+        cut = work_file("status-cut.ocsp", read(good)[:-30])
+        cases = [
+            ("no trust folder", ["validate", message]),
+            ("a missing argument", ["validate", message, "--trust", self.trust["a"], "--ocsp"]),
+            ("a message that is not there", ["validate", message + ".none", "--trust", self.trust["a"]]),
+            ("a message that is no message", ["validate", good, "--trust", self.trust["a"]]),
+            ("a cut response", ["validate", message, "--trust", self.trust["a"], "--ocsp", cut]),
+            ("a list that is no list", ["validate", message, "--trust", self.trust["a"], "--crl", good]),
+            ("no trust anchor", ["validate", message, "--trust", os.path.join(WORK, "no-such-folder")]),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                r = qvx(*args)
+                self.assertEqual(3, r.returncode, r.stdout + r.stderr)
+                self.assertTrue(r.stderr.strip(), name)
+        # A signingTime of month 13, which the message still reads with: the claim is not taken,
+        # and the signature over it breaks.
+        data = bytearray(read(message))
+        at = data.index(bytes([0x17, 0x0D]), data.index(bytes.fromhex("06092a864886f70d010905")))
+        data[at + 4:at + 6] = b"13"
+        rc, report = self.validate(work_file("status-bad-time.der", bytes(data)), "a", [self.file("a", "crl.der")])
+        self.assertEqual(1, rc, report)
+        self.assertIn("does not verify", report["reason"])
+        self.assertTrue(report["signers"][0]["time"]["source"].startswith("now"), report["signers"][0]["time"])
+        # Every cut of a response is refused or read, never a crash.
+        whole = read(good)
+        for n in range(0, len(whole), 37):
+            r = qvx("validate", message, "--trust", self.trust["a"], "--ocsp",
+                    work_file("status-prefix.ocsp", whole[:n]))
+            self.assertEqual(3, r.returncode, (n, r.stdout + r.stderr))
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -242,33 +242,37 @@ TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, std::v
     const Cert* carried = AddCert(s, store, c.get(), "carried in the token");
     if (carried != nullptr && std::find(pool->begin(), pool->end(), carried) == pool->end()) pool->push_back(carried);
   }
-  ICertificateDocument* authority = nullptr;
+  // Every certificate of the authority's issuer and serial is tried: two CAs of one name may
+  // each have issued that serial, and only the authority's key verifies the token.
+  SignerParts parts;
+  if (ReadSignerParts(stamp.get(), 0, &parts) != E_OK) {
+    t.note = "the token's signer does not read";
+    return t;
+  }
   const Cert* authorityCert = nullptr;
-  std::string where;
+  std::string failure;
   for (const Cert& c : store.certs) {
-    if (CertificateMatches(c.doc.get(), tsa)) {
-      authority = c.doc.get();
+    if (!CertificateMatches(c.doc.get(), tsa)) continue;
+    const std::string where = c.label + " (" + c.source + ")";
+    std::string why;
+    IssuerKey key;
+    if (!KeyFor(c.doc.get(), parts.signature, &key, &why)) {
+      if (failure.empty()) failure = "the token's signature is not checked: " + why;
+      continue;
+    }
+    rc = stamp->Verify(tsa.issuer.c_str(), tsa.serial, key.publicRecord, 0, key.key.get(), nullptr);
+    if (rc == E_OK) {
       authorityCert = &c;
-      where = c.label + " (" + c.source + ")";
       break;
     }
+    failure = "the token's signature does not verify with " + where + " (" + ResultText(rc) + ")";
   }
-  if (authority == nullptr) {
-    t.note = "the authority's certificate (issued by " + tsa.issuerText() + ") is neither in the token nor given";
+  if (authorityCert == nullptr) {
+    t.note = !failure.empty() ? failure
+                              : "the authority's certificate (issued by " + tsa.issuerText() + ") is neither in the token nor given";
     return t;
   }
-  SignerParts parts;
-  std::string why;
-  IssuerKey key;
-  if (ReadSignerParts(stamp.get(), 0, &parts) != E_OK || !KeyFor(authority, parts.signature, &key, &why)) {
-    t.note = "the token's signature is not checked: " + why;
-    return t;
-  }
-  rc = stamp->Verify(tsa.issuer.c_str(), tsa.serial, key.publicRecord, 0, key.key.get(), nullptr);
-  if (rc != E_OK) {
-    t.note = "the token's signature does not verify with " + where + " (" + ResultText(rc) + ")";
-    return t;
-  }
+  const std::string where = authorityCert->label + " (" + authorityCert->source + ")";
   std::string algorithm = OidTextOf([&](char* o, uint32_t* n) { return tst->GetHashAlgorithm(o, n); });
   uint32_t n = 0;
   Bytes imprint;
