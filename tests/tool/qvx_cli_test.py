@@ -1629,6 +1629,23 @@ class Validate(unittest.TestCase):
         rc, report = self.validate("cades-0.der")
         self.assertIn("claimed", report["signers"][0]["time"]["source"])
 
+    def test_the_token_authority_has_its_own_path(self):
+        rc, report = self.validate("cades-1.der")
+        self.assertEqual(2, rc)
+        time = report["signers"][0]["time"]
+        self.assertIn("UA-43395033-2303", time["authority"])
+        path = time["authorityPath"]
+        self.assertEqual(2, len(path))
+        self.assertTrue(path[0]["source"].endswith("diia-tsp.der"), path[0]["source"])
+        self.assertIn("checked with the key of", path[0]["signature"])
+        self.assertEqual("trust anchor", path[1]["status"])
+        # The root's lists are not given: the authority's status, and so the time, stay unproven.
+        self.assertIn("status unknown", path[0]["status"])
+        self.assertTrue(time["proven"].startswith("no:"), time["proven"])
+        self.assertEqual("2023-09-19 18:17:19 UTC", time["at"])
+        # The signer's own missing status is the first reason.
+        self.assertIn("ДП ДІЯ (Тестування)", report["reason"])
+
     def test_delta_list_alone_leaves_its_certificates_unknown(self):
         rc, report = self.validate("cades-0.der", "trust", "certs", "--crl", os.path.join(CRLS, "diia-delta.der"))
         self.assertEqual(2, rc)
