@@ -248,10 +248,13 @@ OcspOutcome OcspStatus(const Cert& cert, const Cert& issuer, const Context& cont
   auto note = [&out](const Ocsp& r, const std::string& why) { out.notes += "; OCSP response " + r.source + " not relied on: " + why; };
   for (const Ocsp* r : context.responses) {
     if (r->responseStatus != 0) {
-      // A refusal names no certificate; said only when nothing else answers.
+      note(*r, "its response status is " + std::to_string(r->responseStatus) + ", not successful");
       continue;
     }
-    if (!r->basic) continue;
+    if (!r->basic) {
+      note(*r, "it carries no basic response");
+      continue;
+    }
     // The single responses about this certificate, their identifiers matched to it.
     std::vector<const OcspSingle*> about;
     std::string unusable;

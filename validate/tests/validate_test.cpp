@@ -355,7 +355,7 @@ TEST_F(ValidateTest, OcspResponsesAnswerForTheirCertificateOnly) {
       {"the identifier of another CA", root, 0, 2031, 0, 0, kTestDigest, other, 0, false, Verdict::kIndeterminate,
        "no OCSP response given names it"},
       {"a refusal", root, 0, 2031, 0, 0, kTestDigest, root, 3, false, Verdict::kIndeterminate,
-       "no OCSP response given names it"},
+       "response status is 3, not successful"},
       {"delegated with OCSP signing", delegated, 0, 2031, 0, 0, kTestDigest, root, 0, false, Verdict::kValid,
        "responder CN=Responder"},
       {"delegated without extended key usage", noPurpose, 0, 2031, 0, 0, kTestDigest, root, 0, false,
