@@ -1,6 +1,6 @@
-// A bounded DER reader for the few encodings validation reads itself (a certificate's names
-// and key, OCSP responses, times): single-octet tags, definite lengths of up to four octets,
-// every length checked against what encloses it.
+// A bounded DER reader for the encodings the host layer reads itself (validation's names, keys,
+// OCSP responses and times; what qvx shows beyond the library's interfaces): single-octet
+// tags, definite lengths of up to four octets, every length checked against what encloses it.
 #ifndef QVX_VALIDATE_DER_READER_H
 #define QVX_VALIDATE_DER_READER_H
 
@@ -18,6 +18,7 @@ struct Tlv {
   size_t length = 0;
   const uint8_t* content() const { return start + header; }
   size_t size() const { return header + length; }
+  bool constructed() const { return (tag & 0x20) != 0; }
 };
 
 // One TLV at data within size; false for anything that does not fit or is not of that form.
@@ -42,7 +43,7 @@ inline bool Read(const uint8_t* data, size_t size, Tlv* out) {
 // The TLVs filling a constructed TLV's content exactly.
 inline bool Children(const Tlv& parent, std::vector<Tlv>* out) {
   out->clear();
-  if ((parent.tag & 0x20) == 0) return false;
+  if (!parent.constructed()) return false;
   const uint8_t* p = parent.content();
   size_t left = parent.length;
   while (left > 0) {

@@ -3,42 +3,6 @@
 namespace qvxtool {
 namespace der {
 
-bool Read(const uint8_t* data, size_t size, Tlv* out) {
-  if (data == nullptr || size < 2) return false;
-  uint8_t tag = data[0];
-  if ((tag & 0x1F) == 0x1F) return false;
-  size_t header = 2;
-  size_t length = data[1];
-  if (length & 0x80) {
-    size_t n = length & 0x7F;
-    if (n == 0 || n > 4 || size < 2 + n) return false;
-    length = 0;
-    for (size_t i = 0; i < n; ++i) length = (length << 8) | data[2 + i];
-    header += n;
-  }
-  if (length > size - header) return false;
-  out->tag = tag;
-  out->start = data;
-  out->header = header;
-  out->length = length;
-  return true;
-}
-
-bool Children(const Tlv& parent, std::vector<Tlv>* out) {
-  out->clear();
-  if (!parent.constructed()) return false;
-  const uint8_t* p = parent.content();
-  size_t left = parent.length;
-  while (left > 0) {
-    Tlv t;
-    if (!Read(p, left, &t)) return false;
-    out->push_back(t);
-    p += t.size();
-    left -= t.size();
-  }
-  return true;
-}
-
 bool OidText(const uint8_t* content, size_t length, std::string* out) {
   if (length == 0 || (content[length - 1] & 0x80) != 0) return false;
   std::string text;

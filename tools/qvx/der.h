@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "der_reader.h"
+
 namespace qvxtool {
 namespace der {
 
-struct Tlv {
-  uint8_t tag = 0;  // the identifier octet (single-octet tags only)
-  const uint8_t* start = nullptr;
-  size_t header = 0;
-  size_t length = 0;  // of the content
-
-  const uint8_t* content() const { return start + header; }
-  size_t size() const { return header + length; }
-  bool constructed() const { return (tag & 0x20) != 0; }
-};
-
-// One TLV at data that fits within size: single-octet tag, definite length of at most four
-// length octets. False for anything else.
-bool Read(const uint8_t* data, size_t size, Tlv* out);
-// The TLVs that make up a constructed TLV's content, in order; false when they do not fill it
-// exactly.
-bool Children(const Tlv& parent, std::vector<Tlv>* out);
+// TLVs as the validation component reads them (one reader for the host layer).
+using qvxvalidate::der::Children;
+using qvxvalidate::der::Read;
+using qvxvalidate::der::Tlv;
 // The dotted text of an OBJECT IDENTIFIER's content (arcs up to 64 bits); false when malformed.
 bool OidText(const uint8_t* content, size_t length, std::string* out);
 
