@@ -3,6 +3,51 @@
 namespace qvxtool {
 namespace der {
 
+Bytes Encode(uint8_t tag, const Bytes& content) {
+  Bytes out{tag};
+  const size_t n = content.size();
+  if (n < 0x80) {
+    out.push_back(static_cast<uint8_t>(n));
+  } else {
+    uint8_t octets[sizeof(size_t)];
+    int count = 0;
+    for (size_t v = n; v != 0; v >>= 8) octets[count++] = static_cast<uint8_t>(v);
+    out.push_back(static_cast<uint8_t>(0x80 | count));
+    while (count-- > 0) out.push_back(octets[count]);
+  }
+  out.insert(out.end(), content.begin(), content.end());
+  return out;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Oid(const char* text) {
+  std::vector<unsigned long long> arcs;
+  for (const char* p = text; *p != 0;) {
+    unsigned long long arc = 0;
+    while (*p >= '0' && *p <= '9') arc = arc * 10 + static_cast<unsigned>(*p++ - '0');
+    arcs.push_back(arc);
+    if (*p == '.') ++p;
+  }
+  while (arcs.size() < 2) arcs.push_back(0);
+  Bytes body{static_cast<uint8_t>(arcs[0] * 40 + arcs[1])};
+  for (size_t i = 2; i < arcs.size(); ++i) {
+    uint8_t groups[10];
+    int n = 0;
+    unsigned long long v = arcs[i];
+    do {
+      groups[n++] = static_cast<uint8_t>(v & 0x7F);
+      v >>= 7;
+    } while (v != 0);
+    while (n-- > 0) body.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
+  }
+  return Encode(0x06, body);
+}
+
 bool OidText(const uint8_t* content, size_t length, std::string* out) {
   if (length == 0 || (content[length - 1] & 0x80) != 0) return false;
   std::string text;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace der {
 using qvxvalidate::der::Children;
 using qvxvalidate::der::Read;
 using qvxvalidate::der::Tlv;
+using Bytes = std::vector<uint8_t>;
+// Writing what qvx makes itself: one TLV with a minimal definite length, parts joined in
+// order, an OBJECT IDENTIFIER TLV from its dotted text (arcs below 2^64).
+Bytes Encode(uint8_t tag, const Bytes& content);
+Bytes Join(std::initializer_list<Bytes> parts);
+Bytes Oid(const char* text);
+
 // The dotted text of an OBJECT IDENTIFIER's content (arcs up to 64 bits); false when malformed.
 bool OidText(const uint8_t* content, size_t length, std::string* out);
 

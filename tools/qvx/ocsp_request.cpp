@@ -22,44 +22,6 @@ constexpr char kNonceOid[] = "1.3.6.1.5.5.7.48.1.2";
 constexpr char kBasicResponseOid[] = "1.3.6.1.5.5.7.48.1.1";
 constexpr char kSignatureOid[] = "1.2.804.2.1.1.1.1.3.1.1";
 
-Bytes Tlv(uint8_t tag, const Bytes& content) {
-  Bytes out{tag};
-  size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else {
-    Bytes length;
-    for (size_t l = n; l != 0; l >>= 8) length.insert(length.begin(), static_cast<uint8_t>(l));
-    out.push_back(static_cast<uint8_t>(0x80 | length.size()));
-    out.insert(out.end(), length.begin(), length.end());
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Oid(const char* text) {
-  std::vector<unsigned long long> arcs;
-  for (const char* p = text; *p != 0;) {
-    unsigned long long arc = 0;
-    while (*p >= '0' && *p <= '9') arc = arc * 10 + static_cast<unsigned>(*p++ - '0');
-    arcs.push_back(arc);
-    if (*p == '.') ++p;
-  }
-  Bytes body{static_cast<uint8_t>(arcs[0] * 40 + arcs[1])};
-  for (size_t i = 2; i < arcs.size(); ++i) {
-    Bytes groups{static_cast<uint8_t>(arcs[i] & 0x7F)};
-    for (unsigned long long a = arcs[i] >> 7; a != 0; a >>= 7) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (a & 0x7F)));
-    body.insert(body.end(), groups.begin(), groups.end());
-  }
-  return Tlv(0x06, body);
-}
-
 // The fields of a certificate's encoding the identifier is made of: the issuer and subject
 // Names (whole TLVs), the serial number (INTEGER content) and the subject public key's BIT
 // STRING content without its unused-bits octet.
@@ -106,7 +68,7 @@ Bytes Now() {
   char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                 parts.tm_hour, parts.tm_min, parts.tm_sec);
-  return Tlv(0x18, Bytes(text, text + 15));
+  return der::Encode(0x18, Bytes(text, text + 15));
 }
 
 std::string TimeText(const der::Tlv& t) {
@@ -174,11 +136,11 @@ bool MakeStatusRequest(Session& s, const qvx_host::Host& host, const Bytes& issu
   std::random_device random;
   for (uint8_t& b : nonce) b = static_cast<uint8_t>(random());
 
-  Bytes certId = Tlv(0x30, Cat({Tlv(0x30, Oid(kGostDigestOid)), Tlv(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
-                                Tlv(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), Tlv(0x02, subject.serial)}));
-  Bytes extension = Tlv(0x30, Cat({Oid(kNonceOid), Tlv(0x04, Tlv(0x04, nonce))}));
-  Bytes tbs = Tlv(0x30, Cat({Tlv(0x30, Tlv(0x30, certId)), Tlv(0xA2, Tlv(0x30, extension))}));
-  *out = Tlv(0x30, tbs);
+  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(kGostDigestOid)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+                                der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, subject.serial)}));
+  Bytes extension = der::Encode(0x30, der::Join({der::Oid(kNonceOid), der::Encode(0x04, der::Encode(0x04, nonce))}));
+  Bytes tbs = der::Encode(0x30, der::Join({der::Encode(0x30, der::Encode(0x30, certId)), der::Encode(0xA2, der::Encode(0x30, extension))}));
+  *out = der::Encode(0x30, tbs);
 
   report->Add("hashAlgorithm", "Hash algorithm", std::string("GOST 34.311-95 (") + kGostDigestOid + ")");
   report->Add("issuerNameHash", "Issuer name hash", Hex(nameHash, DIGEST_SIZE));
@@ -210,7 +172,7 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
       *error = "a request entry without a certificate identifier";
       return false;
     }
-    singles = Cat({singles, Tlv(0x30, Cat({Whole(parts[0]), Bytes{0x80, 0x00}, produced}))});
+    singles = der::Join({singles, der::Encode(0x30, der::Join({Whole(parts[0]), Bytes{0x80, 0x00}, produced}))});
   }
   Bytes extensions;
   for (size_t i = 1; i < fields.size(); ++i) {
@@ -218,11 +180,11 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
     if (fields[i].tag != 0xA2 || !ChildrenOf(fields[i], &wrapped) || wrapped.size() != 1 || !ChildrenOf(wrapped[0], &items)) continue;
     for (const der::Tlv& item : items) {
       std::vector<der::Tlv> parts;
-      if (ChildrenOf(item, &parts) && !parts.empty() && Whole(parts[0]) == Oid(kNonceOid)) extensions = Whole(item);
+      if (ChildrenOf(item, &parts) && !parts.empty() && Whole(parts[0]) == der::Oid(kNonceOid)) extensions = Whole(item);
     }
   }
-  Bytes data = Tlv(0x30, Cat({Tlv(0xA1, ca.subject), produced, Tlv(0x30, singles),
-                              extensions.empty() ? Bytes() : Tlv(0xA1, Tlv(0x30, extensions))}));
+  Bytes data = der::Encode(0x30, der::Join({der::Encode(0xA1, ca.subject), produced, der::Encode(0x30, singles),
+                              extensions.empty() ? Bytes() : der::Encode(0xA1, der::Encode(0x30, extensions))}));
 
   uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
   uint8_t digest[DIGEST_SIZE], signature[SIGNATURE_BUFFER_SIZE] = {};
@@ -240,9 +202,9 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
     return false;
   }
   Bytes value(signature, signature + 2 * ((bits + 7) / 8));
-  Bytes basic = Tlv(0x30, Cat({data, Tlv(0x30, Oid(kSignatureOid)), Tlv(0x03, Cat({Bytes{0x00}, Tlv(0x04, value)})),
-                               Tlv(0xA0, Tlv(0x30, issuer))}));
-  *out = Tlv(0x30, Cat({Bytes{0x0A, 0x01, 0x00}, Tlv(0xA0, Tlv(0x30, Cat({Oid(kBasicResponseOid), Tlv(0x04, basic)})))}));
+  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(kSignatureOid)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
+                               der::Encode(0xA0, der::Encode(0x30, issuer))}));
+  *out = der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(kBasicResponseOid), der::Encode(0x04, basic)})))}));
   return true;
 }
 

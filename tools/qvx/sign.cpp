@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "der.h"
 #include "enveloped_tool.h"
 #include "signed_message.h"
 #include "text.h"
@@ -27,55 +28,7 @@ void Wipe(void* data, size_t size) {
   while (size-- != 0) *p++ = 0;
 }
 
-void AppendTlv(Bytes& out, uint8_t tag, const Bytes& content) {
-  out.push_back(tag);
-  size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else {
-    uint8_t octets[4];
-    int count = 0;
-    for (size_t v = n; v != 0; v >>= 8) octets[count++] = static_cast<uint8_t>(v);
-    out.push_back(static_cast<uint8_t>(0x80 | count));
-    while (count-- > 0) out.push_back(octets[count]);
-  }
-  out.insert(out.end(), content.begin(), content.end());
-}
-
-Bytes Tlv(uint8_t tag, const Bytes& content) {
-  Bytes out;
-  AppendTlv(out, tag, content);
-  return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// OBJECT IDENTIFIER content octets of the dotted text (arcs below 2^32).
-Bytes Oid(const char* text) {
-  std::vector<uint32_t> arcs;
-  for (const char* p = text; *p;) {
-    arcs.push_back(static_cast<uint32_t>(std::strtoul(p, const_cast<char**>(&p), 10)));
-    if (*p == '.') ++p;
-  }
-  Bytes out = {static_cast<uint8_t>(arcs[0] * 40 + arcs[1])};
-  for (size_t i = 2; i < arcs.size(); ++i) {
-    uint8_t groups[5];
-    int n = 0;
-    uint32_t v = arcs[i];
-    do {
-      groups[n++] = static_cast<uint8_t>(v & 0x7F);
-      v >>= 7;
-    } while (v != 0);
-    while (n-- > 0) out.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-  }
-  return Tlv(0x06, out);
-}
-
-Bytes Attribute(const char* type, const Bytes& value) { return Tlv(0x30, Cat({Oid(type), Tlv(0x31, value)})); }
+Bytes Attribute(const char* type, const Bytes& value) { return der::Encode(0x30, der::Join({der::Oid(type), der::Encode(0x31, value)})); }
 
 // The current time as UTCTime (GeneralizedTime from 2050, as RFC 5652 asks of signingTime).
 Bytes SigningTimeNow() {
@@ -91,7 +44,7 @@ Bytes SigningTimeNow() {
   bool utc = year < 2050;
   std::snprintf(text, sizeof text, "%0*d%02d%02d%02d%02d%02dZ", utc ? 2 : 4, utc ? year % 100 : year, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return Tlv(utc ? 0x17 : 0x18, Bytes(text, text + std::strlen(text)));
+  return der::Encode(utc ? 0x17 : 0x18, Bytes(text, text + std::strlen(text)));
 }
 
 // An attribute of a type without a value class: decoded from its DER into an AttributeDocument.
@@ -127,10 +80,10 @@ uint32_t SigningCertificateV2(const qvx_host::Host& host, ICertificateDocument* 
   if (rc != E_OK) return E_HOST_FAILED;
   CertificateNames names;
   if (!ReadCertificateNames(certificate, &names)) return E_BAD_VALUE;
-  Bytes algorithm = Tlv(0x30, Oid("1.2.804.2.1.1.1.1.2.1"));
-  Bytes issuerSerial = Tlv(0x30, Cat({Tlv(0x30, Tlv(0xA4, names.issuerName)), Tlv(0x02, names.serialContent)}));
-  Bytes id = Tlv(0x30, Cat({algorithm, Tlv(0x04, Bytes(digest, digest + sizeof digest)), issuerSerial}));
-  *out = Tlv(0x30, Tlv(0x30, id));
+  Bytes algorithm = der::Encode(0x30, der::Oid("1.2.804.2.1.1.1.1.2.1"));
+  Bytes issuerSerial = der::Encode(0x30, der::Join({der::Encode(0x30, der::Encode(0xA4, names.issuerName)), der::Encode(0x02, names.serialContent)}));
+  Bytes id = der::Encode(0x30, der::Join({algorithm, der::Encode(0x04, Bytes(digest, digest + sizeof digest)), issuerSerial}));
+  *out = der::Encode(0x30, der::Encode(0x30, id));
   return E_OK;
 }
 
@@ -282,7 +235,7 @@ uint32_t SignMessage(Session& s, const qvx_host::Host& host, const SignerKey& ke
   rc = ReadCertificateNames(certificate, &names) ? E_OK : E_BAD_VALUE;
   if (rc == E_OK) rc = signer->GetSignerId(id.out());
   if (rc == E_OK) rc = id->QueryInterface(IID_ELEMENT, element.out_void());
-  Bytes der = Tlv(0x30, Cat({names.issuerName, Tlv(0x02, names.serialContent)}));
+  Bytes der = der::Encode(0x30, der::Join({names.issuerName, der::Encode(0x02, names.serialContent)}));
   uint32_t consumed = 0;
   if (rc == E_OK) rc = element->Decode(der.data(), static_cast<uint32_t>(der.size()), &consumed);
   if (rc != E_OK) {

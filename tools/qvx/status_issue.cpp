@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "der.h"
 #include "enveloped_tool.h"
 #include "input.h"
 #include "signed_message.h"
@@ -54,48 +55,10 @@ bool TimeOption(const char* command, const char* option, const std::string& text
   return false;
 }
 
-Bytes Tlv(uint8_t tag, const Bytes& content) {
-  Bytes out{tag};
-  const size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else {
-    Bytes length;
-    for (size_t l = n; l != 0; l >>= 8) length.insert(length.begin(), static_cast<uint8_t>(l));
-    out.push_back(static_cast<uint8_t>(0x80 | length.size()));
-    out.insert(out.end(), length.begin(), length.end());
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Oid(const char* text) {
-  std::vector<unsigned long long> arcs;
-  for (const char* p = text; *p != 0;) {
-    unsigned long long arc = 0;
-    while (*p >= '0' && *p <= '9') arc = arc * 10 + static_cast<unsigned>(*p++ - '0');
-    arcs.push_back(arc);
-    if (*p == '.') ++p;
-  }
-  Bytes body{static_cast<uint8_t>(arcs[0] * 40 + arcs[1])};
-  for (size_t i = 2; i < arcs.size(); ++i) {
-    Bytes groups{static_cast<uint8_t>(arcs[i] & 0x7F)};
-    for (unsigned long long a = arcs[i] >> 7; a != 0; a >>= 7) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (a & 0x7F)));
-    body.insert(body.end(), groups.begin(), groups.end());
-  }
-  return Tlv(0x06, body);
-}
-
 Bytes GeneralizedTime(const Time& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return Tlv(0x18, Bytes(text, text + 15));
+  return der::Encode(0x18, Bytes(text, text + 15));
 }
 
 // A certificate file read both as its octets and as a certificate read for validation.
@@ -282,21 +245,21 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "qvx ocsp-respond: the CA's key does not give the identifier's digests\n");
     return 1;
   }
-  Bytes certId = Tlv(0x30, Cat({Tlv(0x30, Oid(kGost34311)), Tlv(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
-                                Tlv(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), Tlv(0x02, cert.facts.serialContent)}));
-  Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : Tlv(0xA1, GeneralizedTime(revoked));
-  Bytes single = Tlv(0x30, Cat({certId, status, GeneralizedTime(thisUpdate),
-                                o.nextUpdate.empty() ? Bytes() : Tlv(0xA0, GeneralizedTime(nextUpdate))}));
-  Bytes data = Tlv(0x30, Cat({Tlv(0xA1, responder.facts.subjectName), GeneralizedTime(Now()), Tlv(0x30, single)}));
+  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+                                der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, cert.facts.serialContent)}));
+  Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : der::Encode(0xA1, GeneralizedTime(revoked));
+  Bytes single = der::Encode(0x30, der::Join({certId, status, GeneralizedTime(thisUpdate),
+                                o.nextUpdate.empty() ? Bytes() : der::Encode(0xA0, GeneralizedTime(nextUpdate))}));
+  Bytes data = der::Encode(0x30, der::Join({der::Encode(0xA1, responder.facts.subjectName), GeneralizedTime(Now()), der::Encode(0x30, single)}));
   Bytes value;
   if (!SignOctets(host, *key.key, data, &value)) {
     std::fprintf(stderr, "qvx ocsp-respond: the host could not sign the response\n");
     return 1;
   }
-  Bytes basic = Tlv(0x30, Cat({data, Tlv(0x30, Oid(kDstu4145)), Tlv(0x03, Cat({Bytes{0x00}, Tlv(0x04, value)})),
-                               Tlv(0xA0, Tlv(0x30, responder.der))}));
+  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(kDstu4145)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
+                               der::Encode(0xA0, der::Encode(0x30, responder.der))}));
   Bytes response =
-      Tlv(0x30, Cat({Bytes{0x0A, 0x01, 0x00}, Tlv(0xA0, Tlv(0x30, Cat({Oid(kBasicResponse), Tlv(0x04, basic)})))}));
+      der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(kBasicResponse), der::Encode(0x04, basic)})))}));
   std::string error;
   if (!WriteFile(o.output, response, &error)) {
     std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
