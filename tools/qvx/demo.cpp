@@ -26,24 +26,6 @@ namespace {
 constexpr int32_t kBasis = 1;
 constexpr int32_t kCurve = 6;
 
-Time UtcNow(int addYears) {
-  std::time_t now = std::time(nullptr);
-  std::tm parts = {};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  Time t = {};
-  t.year = static_cast<uint16_t>(parts.tm_year + 1900 + addYears);
-  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
-  t.day = static_cast<uint16_t>(parts.tm_mday == 29 && parts.tm_mon == 1 ? 28 : parts.tm_mday);
-  t.hour = static_cast<uint16_t>(parts.tm_hour);
-  t.minute = static_cast<uint16_t>(parts.tm_min);
-  t.second = static_cast<uint16_t>(parts.tm_sec);
-  return t;
-}
-
 struct Step {
   uint32_t rc = E_OK;
   std::string what;

@@ -1,5 +1,7 @@
 #include "der.h"
 
+#include <cstdio>
+
 namespace qvxtool {
 namespace der {
 
@@ -46,6 +48,21 @@ Bytes Oid(const char* text) {
     while (n-- > 0) body.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
   }
   return Encode(0x06, body);
+}
+
+Bytes GeneralizedTime(const qvx::Time& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02uZ", t.year % 10000u, t.month % 100u, t.day % 100u,
+                t.hour % 100u, t.minute % 100u, t.second % 100u);
+  return Encode(0x18, Bytes(text, text + 15));
+}
+
+Bytes TimeOfYear(const qvx::Time& t) {
+  if (t.year >= 2050) return GeneralizedTime(t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u%02u%02u%02u%02u%02uZ", t.year % 100u, t.month % 100u, t.day % 100u,
+                t.hour % 100u, t.minute % 100u, t.second % 100u);
+  return Encode(0x17, Bytes(text, text + 13));
 }
 
 bool OidText(const uint8_t* content, size_t length, std::string* out) {

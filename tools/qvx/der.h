@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "der_reader.h"
+#include "quorvex/types.h"
 
 namespace qvxtool {
 namespace der {
@@ -25,6 +26,10 @@ using Bytes = std::vector<uint8_t>;
 Bytes Encode(uint8_t tag, const Bytes& content);
 Bytes Join(std::initializer_list<Bytes> parts);
 Bytes Oid(const char* text);
+// A GeneralizedTime TLV (YYYYMMDDHHMMSSZ); a time as RFC 5280 and RFC 5652 write it: UTCTime
+// before 2050, GeneralizedTime from then on.
+Bytes GeneralizedTime(const qvx::Time& t);
+Bytes TimeOfYear(const qvx::Time& t);
 
 // The dotted text of an OBJECT IDENTIFIER's content (arcs up to 64 bits); false when malformed.
 bool OidText(const uint8_t* content, size_t length, std::string* out);

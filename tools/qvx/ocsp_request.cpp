@@ -56,20 +56,6 @@ Bytes Content(const der::Tlv& t) { return Bytes(t.content(), t.content() + t.len
 // The children of a TLV, when it is constructed and they fill it.
 bool ChildrenOf(const der::Tlv& t, std::vector<der::Tlv>* out) { return t.constructed() && der::Children(t, out); }
 
-// The GeneralizedTime of now.
-Bytes Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts = {};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                parts.tm_hour, parts.tm_min, parts.tm_sec);
-  return der::Encode(0x18, Bytes(text, text + 15));
-}
 
 std::string TimeText(const der::Tlv& t) {
   if (t.tag != 0x18 || t.length != 15) return "(not a GeneralizedTime)";
@@ -165,7 +151,7 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
     *error = "the request does not read as an OCSP request";
     return false;
   }
-  Bytes produced = Now(), singles;
+  Bytes produced = der::GeneralizedTime(UtcNow()), singles;
   for (const der::Tlv& single : list) {
     std::vector<der::Tlv> parts;
     if (!ChildrenOf(single, &parts) || parts.empty()) {

@@ -30,22 +30,6 @@ void Wipe(void* data, size_t size) {
 
 Bytes Attribute(const char* type, const Bytes& value) { return der::Encode(0x30, der::Join({der::Oid(type), der::Encode(0x31, value)})); }
 
-// The current time as UTCTime (GeneralizedTime from 2050, as RFC 5652 asks of signingTime).
-Bytes SigningTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm t = {};
-#ifdef _WIN32
-  gmtime_s(&t, &now);
-#else
-  gmtime_r(&now, &t);
-#endif
-  char text[32];
-  int year = t.tm_year + 1900;
-  bool utc = year < 2050;
-  std::snprintf(text, sizeof text, "%0*d%02d%02d%02d%02d%02dZ", utc ? 2 : 4, utc ? year % 100 : year, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return der::Encode(utc ? 0x17 : 0x18, Bytes(text, text + std::strlen(text)));
-}
 
 // An attribute of a type without a value class: decoded from its DER into an AttributeDocument.
 uint32_t AttributeOf(Session& s, const Bytes& der, Ref<IAttributeDocument>* out) {
@@ -194,10 +178,10 @@ uint32_t SignMessage(Session& s, const qvx_host::Host& host, const SignerKey& ke
     *step = "choosing the attribute form";
     return rc;
   }
-  for (const Bytes& der : {Attribute("1.2.840.113549.1.9.5", SigningTimeNow()),
-                           Attribute("1.2.840.113549.1.9.16.2.47", signingCertificate)}) {
+  for (const Bytes& encoded : {Attribute("1.2.840.113549.1.9.5", der::TimeOfYear(UtcNow())),
+                               Attribute("1.2.840.113549.1.9.16.2.47", signingCertificate)}) {
     Ref<IAttributeDocument> attribute;
-    rc = AttributeOf(s, der, &attribute);
+    rc = AttributeOf(s, encoded, &attribute);
     if (rc == E_OK) rc = message->AddSignerSignedAttribute(issuer.data(), serial, attribute.get());
     if (rc != E_OK) {
       *step = "adding the signed attributes";

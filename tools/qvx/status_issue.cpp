@@ -26,28 +26,10 @@ const char kDstu4145[] = "1.2.804.2.1.1.1.1.3.1.1";
 const char kBasicResponse[] = "1.3.6.1.5.5.7.48.1.1";
 const char kPolicy[] = "1.2.804.2.1.1.1.2.3.1";
 
-Time Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts = {};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  Time t = {};
-  t.year = static_cast<uint16_t>(parts.tm_year + 1900);
-  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
-  t.day = static_cast<uint16_t>(parts.tm_mday);
-  t.hour = static_cast<uint16_t>(parts.tm_hour);
-  t.minute = static_cast<uint16_t>(parts.tm_min);
-  t.second = static_cast<uint16_t>(parts.tm_sec);
-  return t;
-}
-
 // A time option: empty is now; else YYYYMMDDHHMMSSZ, false after a message naming the option.
 bool TimeOption(const char* command, const char* option, const std::string& text, Time* out) {
   if (text.empty()) {
-    *out = Now();
+    *out = UtcNow();
     return true;
   }
   if (qvxvalidate::ParseTimeText(text, out)) return true;
@@ -55,11 +37,6 @@ bool TimeOption(const char* command, const char* option, const std::string& text
   return false;
 }
 
-Bytes GeneralizedTime(const Time& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02uZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return der::Encode(0x18, Bytes(text, text + 15));
-}
 
 // A certificate file read both as its octets and as a certificate read for validation.
 struct CertFile {
@@ -247,10 +224,10 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
   }
   Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
                                 der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, cert.facts.serialContent)}));
-  Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : der::Encode(0xA1, GeneralizedTime(revoked));
-  Bytes single = der::Encode(0x30, der::Join({certId, status, GeneralizedTime(thisUpdate),
-                                o.nextUpdate.empty() ? Bytes() : der::Encode(0xA0, GeneralizedTime(nextUpdate))}));
-  Bytes data = der::Encode(0x30, der::Join({der::Encode(0xA1, responder.facts.subjectName), GeneralizedTime(Now()), der::Encode(0x30, single)}));
+  Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : der::Encode(0xA1, der::GeneralizedTime(revoked));
+  Bytes single = der::Encode(0x30, der::Join({certId, status, der::GeneralizedTime(thisUpdate),
+                                o.nextUpdate.empty() ? Bytes() : der::Encode(0xA0, der::GeneralizedTime(nextUpdate))}));
+  Bytes data = der::Encode(0x30, der::Join({der::Encode(0xA1, responder.facts.subjectName), der::GeneralizedTime(UtcNow()), der::Encode(0x30, single)}));
   Bytes value;
   if (!SignOctets(host, *key.key, data, &value)) {
     std::fprintf(stderr, "qvx ocsp-respond: the host could not sign the response\n");

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "quorvex/result.h"
 
@@ -71,6 +72,25 @@ std::string Hex(const uint8_t* data, size_t length, char separator) {
 }
 
 std::string Hex(const std::vector<uint8_t>& data, char separator) { return Hex(data.data(), data.size(), separator); }
+
+qvx::Time UtcNow(int addYears) {
+  std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+#ifdef _WIN32
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  qvx::Time t = {};
+  t.year = static_cast<uint16_t>(parts.tm_year + 1900 + addYears);
+  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
+  const bool leapDay = parts.tm_mday == 29 && parts.tm_mon == 1;
+  t.day = static_cast<uint16_t>(leapDay && addYears != 0 ? 28 : parts.tm_mday);
+  t.hour = static_cast<uint16_t>(parts.tm_hour);
+  t.minute = static_cast<uint16_t>(parts.tm_min);
+  t.second = static_cast<uint16_t>(parts.tm_sec);
+  return t;
+}
 
 std::string FormatTime(const qvx::Time& t) {
   char buf[64];

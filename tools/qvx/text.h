@@ -17,6 +17,8 @@ std::u16string Utf16(const std::string& utf8);
 std::string Hex(const uint8_t* data, size_t length, char separator = ':');
 std::string Hex(const std::vector<uint8_t>& data, char separator = ':');
 std::string FormatTime(const qvx::Time& t);  // 2024-01-31 12:00:00 UTC
+// Now in UTC, addYears later; a 29 February moved to another year becomes the 28th.
+qvx::Time UtcNow(int addYears = 0);
 std::string ResultText(uint32_t code);        // "E_BAD_VALUE" or "result 0x123"
 
 // The dotted text of a two-pass OID-text getter (get(out or null, &length)); empty when it fails.

@@ -75,20 +75,6 @@ bool CheckSigned(const qvx_host::Host& host, Doc* document, const Bytes& signatu
   return false;
 }
 
-Time Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm* u = std::gmtime(&t);
-  Time out = {};
-  if (u == nullptr) return out;
-  out.year = static_cast<uint16_t>(u->tm_year + 1900);
-  out.month = static_cast<uint16_t>(u->tm_mon + 1);
-  out.day = static_cast<uint16_t>(u->tm_mday);
-  out.hour = static_cast<uint16_t>(u->tm_hour);
-  out.minute = static_cast<uint16_t>(u->tm_min);
-  out.second = static_cast<uint16_t>(u->tm_sec);
-  return out;
-}
-
 struct Store {
   std::deque<Cert> certs;  // stable addresses
   std::deque<Crl> lists;
@@ -482,7 +468,7 @@ int Validate(const ValidateOptions& options, bool json) {
       }
     }
     // The time the path is judged at.
-    Time at = Now();
+    Time at = UtcNow();
     std::string timeSource = "now (no time-stamp, no signingTime)";
     TokenTime token;
     if (reason.empty() || verdict != Verdict::kInvalid) {
