@@ -234,6 +234,8 @@ uint32_t CollectionCodec::EncodeValue(uint8_t* out, uint32_t* outLength) {
 }
 
 bool CollectionCodec::WritesBack(IElement* item, const uint8_t* data, uint32_t length) {
+  // One pass around the measuring and the writing, so that the writing reuses the lengths.
+  EncodingPass pass;
   uint32_t measured = 0;
   if (item->Encode(nullptr, &measured) != E_OK || measured != length) return false;
   uint8_t local[512];
