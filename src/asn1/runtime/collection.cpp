@@ -13,6 +13,7 @@ namespace qvx {
 class CollectionCodec::SharedOctets {
  public:
   static SharedOctets* Make(const uint8_t* data, uint32_t size) {
+    if (size > SIZE_MAX - sizeof(SharedOctets)) return nullptr;
     void* block = std::malloc(sizeof(SharedOctets) + size);
     if (block == nullptr) return nullptr;
     SharedOctets* octets = new (block) SharedOctets();
