@@ -444,7 +444,9 @@ std::string ReencodingAnswer(const Bytes& input, const uint8_t* out, size_t n) {
   return "other octets (" + std::to_string(n) + " octets, first difference at " + std::to_string(at) + ")";
 }
 
+// -1 stands for fields that are no date (OpenSSL's answer when it cannot convert a time).
 std::string TimeText(long long seconds) {
+  if (seconds == -1) return "not a date";
   time_t t = static_cast<time_t>(seconds);
   struct tm tm;
   if (gmtime_r(&t, &tm) == nullptr) return std::to_string(seconds);
@@ -454,6 +456,8 @@ std::string TimeText(long long seconds) {
 }
 
 long long Seconds(int year, int month, int day, int hour, int minute, int second) {
+  // The library holds the fields as read, without a range test; timegm would carry them over.
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return -1;
   struct tm tm = {};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;

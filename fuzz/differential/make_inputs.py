@@ -169,6 +169,10 @@ def inputs():
     # The parameters a SEQUENCE whose OID claims more octets than the SEQUENCE holds.
     yield "cert-parameters-inner-length", certificate(key_algorithm=seq(oid(DSTU), tlv(0x30, b"\x06\x05\x2a\x03")))
     yield "cert-duplicate-extension", certificate(extensions=(KEY_USAGE, KEY_USAGE))
+    # [3] holding an empty Extensions: RFC 5280 gives it SIZE (1..MAX).
+    yield "cert-empty-extensions", certificate(extensions=())
+    # notBefore in month 44: DER-clean, but no date.
+    yield "cert-utctime-month-44", certificate(validity=seq(utc("224405175759Z"), utc("300101000000Z")))
 
     yield "list", revocation_list()
     yield "list-v1", revocation_list(version=None, extensions=None,
