@@ -169,6 +169,9 @@ def inputs():
     # The parameters a SEQUENCE whose OID claims more octets than the SEQUENCE holds.
     yield "cert-parameters-inner-length", certificate(key_algorithm=seq(oid(DSTU), tlv(0x30, b"\x06\x05\x2a\x03")))
     yield "cert-duplicate-extension", certificate(extensions=(KEY_USAGE, KEY_USAGE))
+    # The subject key identifier's OID with a padded arc (55 1D 80 0E for 2.5.29.14).
+    yield "cert-oid-padded-arc", certificate(extensions=(
+        KEY_USAGE, seq(tlv(0x06, b"\x55\x1d\x80\x0e"), tlv(0x04, tlv(0x04, bytes(range(32)))))))
     # [3] holding an empty Extensions: RFC 5280 gives it SIZE (1..MAX).
     yield "cert-empty-extensions", certificate(extensions=())
     # notBefore in month 44: DER-clean, but no date.
