@@ -37,26 +37,6 @@ void Wipe(void* data, size_t size) {
   while (size-- != 0) *p++ = 0;
 }
 
-// A key as a private-key document on the demo's curve (1.6 with DKE 1): d from its record.
-uint32_t KeyDocumentOf(Session& s, qvx_host::SigningKey& key, Ref<IPrivateKeyDocument>* out) {
-  uint8_t domain[DOMAIN_RECORD_SIZE] = {}, record[KEY_RECORD_SIZE] = {}, box[PARAMETERS_SIZE] = {};
-  uint32_t rc = key.GetKeyRecords(domain, record, box);
-  uint32_t bits = 0;
-  std::memcpy(&bits, record + qvx_host::kKeyBitLengthOffset, sizeof bits);
-  uint8_t d[PRIVATE_KEY_SIZE] = {};
-  const size_t octets = (bits + 7) / 8;
-  if (rc == E_OK && (octets == 0 || octets > qvx_host::kKeyPrivateSize)) rc = E_BAD_VALUE;
-  if (rc == E_OK) std::memcpy(d, record + qvx_host::kKeyPrivateOffset, octets);
-  Wipe(record, sizeof record);
-  Ref<IDstu4145Params> params;
-  if (rc == E_OK) rc = s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params);
-  if (rc == E_OK) rc = params->SetNamedCurve(1, 6, qvx_host::Dke1WorkingForm());
-  if (rc == E_OK) rc = s.Create(KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT, out);
-  if (rc == E_OK) rc = (*out)->SetPrivateKey(d, static_cast<int32_t>(8 * octets), params.get());
-  Wipe(d, sizeof d);
-  return rc;
-}
-
 template <class I>
 uint32_t EncodedOf(Session& s, I* document, Bytes* out) {
   OwnedBlob blob(s.module());
@@ -82,6 +62,26 @@ uint32_t IdentityOf(ICertificateDocument* certificate, Identity* out) {
 }
 
 }  // namespace
+
+// A key as a private-key document on the demo's curve (1.6 with DKE 1): d from its record.
+uint32_t KeyDocumentOf(Session& s, qvx_host::SigningKey& key, Ref<IPrivateKeyDocument>* out) {
+  uint8_t domain[DOMAIN_RECORD_SIZE] = {}, record[KEY_RECORD_SIZE] = {}, box[PARAMETERS_SIZE] = {};
+  uint32_t rc = key.GetKeyRecords(domain, record, box);
+  uint32_t bits = 0;
+  std::memcpy(&bits, record + qvx_host::kKeyBitLengthOffset, sizeof bits);
+  uint8_t d[PRIVATE_KEY_SIZE] = {};
+  const size_t octets = (bits + 7) / 8;
+  if (rc == E_OK && (octets == 0 || octets > qvx_host::kKeyPrivateSize)) rc = E_BAD_VALUE;
+  if (rc == E_OK) std::memcpy(d, record + qvx_host::kKeyPrivateOffset, octets);
+  Wipe(record, sizeof record);
+  Ref<IDstu4145Params> params;
+  if (rc == E_OK) rc = s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params);
+  if (rc == E_OK) rc = params->SetNamedCurve(1, 6, qvx_host::Dke1WorkingForm());
+  if (rc == E_OK) rc = s.Create(KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT, out);
+  if (rc == E_OK) rc = (*out)->SetPrivateKey(d, static_cast<int32_t>(8 * octets), params.get());
+  Wipe(d, sizeof d);
+  return rc;
+}
 
 bool DemoEnvelope(Session& s, const std::string& dir, qvx_host::SigningKey& caKey, ICertificateDocument* caCertificate,
                   qvx_host::SigningKey& userKey, ICertificateDocument* userCertificate, Node& root,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "enveloped_tool.h"
 #include "qvx_host/records.h"
 #include "signed_message.h"
 #include "text.h"
@@ -22,25 +23,10 @@ void Wipe(void* data, size_t size) {
   while (size-- != 0) *p++ = 0;
 }
 
-// The user key as a private-key document: d from the key's record (the host's layout, records.h),
-// the demo's named curve with DKE 1.
+// The user key as a PKCS #8 file, its copies wiped.
 uint32_t KeyDocument(Session& s, qvx_host::SigningKey& key, Bytes* out) {
-  uint8_t domain[DOMAIN_RECORD_SIZE] = {}, record[KEY_RECORD_SIZE] = {}, box[PARAMETERS_SIZE] = {};
-  uint32_t rc = key.GetKeyRecords(domain, record, box);
-  uint32_t bits = 0;
-  std::memcpy(&bits, record + qvx_host::kKeyBitLengthOffset, sizeof bits);
-  uint8_t d[PRIVATE_KEY_SIZE] = {};
-  const size_t octets = (bits + 7) / 8;
-  if (rc == E_OK && (octets == 0 || octets > qvx_host::kKeyPrivateSize)) rc = E_BAD_VALUE;
-  if (rc == E_OK) std::memcpy(d, record + qvx_host::kKeyPrivateOffset, octets);
-  Wipe(record, sizeof record);
-  Ref<IDstu4145Params> params;
   Ref<IPrivateKeyDocument> document;
-  if (rc == E_OK) rc = s.Create(KEY_DSTU4145_PARAMS, IID_DSTU4145_PARAMS, &params);
-  if (rc == E_OK) rc = params->SetNamedCurve(1, 6, qvx_host::Dke1WorkingForm());
-  if (rc == E_OK) rc = s.Create(KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT, &document);
-  if (rc == E_OK) rc = document->SetPrivateKey(d, static_cast<int32_t>(8 * octets), params.get());
-  Wipe(d, sizeof d);
+  uint32_t rc = KeyDocumentOf(s, key, &document);
   OwnedBlob blob(s.module());
   if (rc == E_OK) rc = document->GetEncoded(&blob.blob);
   if (rc == E_OK) out->assign(blob.blob.data, blob.blob.data + blob.blob.length);

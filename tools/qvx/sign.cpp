@@ -83,41 +83,19 @@ uint32_t KeyOfPrivateKeyDocument(IPrivateKeyDocument* document, SignerKey* out, 
     *step = "reading the private key (a DSTU 4145 key of at most 76 octets)";
     return rc;
   }
-  int32_t named = 0;
-  params->IsNamedCurve(&named);
-  uint8_t dke[PARAMETERS_SIZE] = {};
-  CurveParams curve = {};
-  CurvePointAndOrder point = {};
-  qvx_host::CurveChoice choice;
-  if (named) {
-    int32_t basis = 0, index = 0;
-    rc = params->GetNamedCurve(&basis, &index, dke);
-    choice = qvx_host::CurveChoice::Named(basis, index);
-    out->curve = "named curve " + std::to_string(basis) + "." + std::to_string(index);
-  } else {
-    rc = params->GetCurve(&curve, &point, dke);
-    choice = qvx_host::CurveChoice::Explicit(reinterpret_cast<const uint8_t*>(&curve),
-                                             reinterpret_cast<const uint8_t*>(&point));
-    out->curve = "explicit curve, m = " + std::to_string(curve.m);
-  }
+  KeyCurve curve;
+  rc = ReadKeyCurve(params.get(), &curve);
   if (rc != E_OK) {
     Wipe(d, sizeof d);
     *step = "reading the key's curve";
     return rc;
   }
+  out->curve = curve.text;
   // The box as the parameters carry it; DKE 1, the national default, when they carry none.
-  uint8_t wire[SBOX_SIZE] = {};
-  if (CarriedBox(params.get(), wire)) {
-    std::memcpy(out->digestParameters, dke, sizeof out->digestParameters);
-    std::string name = BoxName(dke);
-    out->curve += ", substitution box " + (name.empty() ? Hex(wire, 8, 0) + "..." : name) + " (carried)";
-  } else {
-    std::memcpy(out->digestParameters, qvx_host::Dke1WorkingForm(), sizeof out->digestParameters);
-    out->curve += ", no substitution box carried: DKE 1";
-  }
+  std::memcpy(out->digestParameters, curve.digestParameters(), sizeof out->digestParameters);
   qvx_host::KeyOptions options;
   options.digestParameters = out->digestParameters;
-  out->key = qvx_host::SigningKey::FromPrivate(choice, d, static_cast<size_t>(bits + 7) / 8, options, &rc);
+  out->key = qvx_host::SigningKey::FromPrivate(curve.choice, d, static_cast<size_t>(bits + 7) / 8, options, &rc);
   Wipe(d, sizeof d);
   if (!out->key) {
     *step = "making the signing key";

@@ -158,6 +158,33 @@ std::string BoxName(const uint8_t working[SBOX_SIZE]) {
   return std::string();
 }
 
+uint32_t ReadKeyCurve(IDstu4145Params* params, KeyCurve* out) {
+  int32_t named = 0;
+  params->IsNamedCurve(&named);
+  uint32_t rc = E_OK;
+  if (named) {
+    int32_t basis = 0, index = 0;
+    rc = params->GetNamedCurve(&basis, &index, out->dke);
+    out->choice = qvx_host::CurveChoice::Named(basis, index);
+    out->text = "named curve " + std::to_string(basis) + "." + std::to_string(index);
+  } else {
+    rc = params->GetCurve(&out->curve, &out->point, out->dke);
+    out->choice = qvx_host::CurveChoice::Explicit(reinterpret_cast<const uint8_t*>(&out->curve),
+                                                  reinterpret_cast<const uint8_t*>(&out->point));
+    out->text = "explicit curve, m = " + std::to_string(out->curve.m);
+  }
+  if (rc != E_OK) return rc;
+  uint8_t wire[SBOX_SIZE] = {};
+  out->carried = CarriedBox(params, wire);
+  if (out->carried) {
+    std::string name = BoxName(out->dke);
+    out->text += ", substitution box " + (name.empty() ? Hex(wire, 8, 0) + "..." : name) + " (carried)";
+  } else {
+    out->text += ", no substitution box carried: DKE 1";
+  }
+  return E_OK;
+}
+
 namespace {
 
 // A certificate's or a request's key: both documents hand it out with its parameters alike.
@@ -172,41 +199,19 @@ uint32_t ReadKeyOf(Document* issuer, IssuerKey* out, std::string* step, uint32_t
     *step = "reading the " + whose + " public key";
     return rc;
   }
-  int32_t named = 0;
-  params->IsNamedCurve(&named);
-  uint8_t dke[PARAMETERS_SIZE] = {};
-  qvx_host::CurveChoice choice;
-  CurveParams curve = {};
-  CurvePointAndOrder point = {};
-  if (named) {
-    int32_t basis = 0, index = 0;
-    rc = params->GetNamedCurve(&basis, &index, dke);
-    choice = qvx_host::CurveChoice::Named(basis, index);
-    out->curve = "named curve " + std::to_string(basis) + "." + std::to_string(index);
-  } else {
-    rc = params->GetCurve(&curve, &point, dke);
-    choice = qvx_host::CurveChoice::Explicit(reinterpret_cast<const uint8_t*>(&curve),
-                                             reinterpret_cast<const uint8_t*>(&point));
-    out->curve = "explicit curve, m = " + std::to_string(curve.m);
-  }
+  KeyCurve curve;
+  rc = ReadKeyCurve(params.get(), &curve);
   if (rc != E_OK) {
     *step = "reading the " + whose + " curve";
     return rc;
   }
+  out->curve = curve.text;
   // The box exactly as carried (the library has put it in working form); the national PKI's
   // default, DKE 1, only when the parameters carry none.
-  uint8_t wire[SBOX_SIZE] = {};
   qvx_host::KeyOptions options;
-  if (CarriedBox(params.get(), wire)) {
-    options.digestParameters = dke;
-    std::string name = BoxName(dke);
-    out->curve += ", substitution box " + (name.empty() ? Hex(wire, 8, 0) + "..." : name) + " (carried)";
-  } else {
-    options.digestParameters = qvx_host::Dke1WorkingForm();
-    out->curve += ", no substitution box carried: DKE 1";
-  }
+  options.digestParameters = curve.digestParameters();
   options.bitLength = signatureBits;
-  out->key = qvx_host::SigningKey::FromPublic(choice, octets, (bits + 7) / 8, options, &rc);
+  out->key = qvx_host::SigningKey::FromPublic(curve.choice, octets, (bits + 7) / 8, options, &rc);
   if (!out->key) {
     *step = "making the " + whose + " key";
     return rc;

@@ -39,6 +39,20 @@ bool CarriedBox(qvx::IDstu4145Params* params, uint8_t wire[qvx::SBOX_SIZE]);
 // an empty text.
 std::string BoxName(const uint8_t working[qvx::SBOX_SIZE]);
 
+// A key's DSTU 4145 parameters as the reference host takes them: the curve (choice points at the
+// records held here, so the value stays where it was read), the box as carried (DKE 1 when none
+// is) and the text qvx prints for both.
+struct KeyCurve {
+  qvx::CurveParams curve = {};
+  qvx::CurvePointAndOrder point = {};
+  uint8_t dke[qvx::PARAMETERS_SIZE] = {};
+  bool carried = false;
+  qvx_host::CurveChoice choice;
+  std::string text;
+  const uint8_t* digestParameters() const { return carried ? dke : qvx_host::Dke1WorkingForm(); }
+};
+uint32_t ReadKeyCurve(qvx::IDstu4145Params* params, KeyCurve* out);
+
 // qvx verify once the files are read: document (of kind) checked with the key of issuer, or
 // with its own key when issuer is null, which needs a certificate that names itself as its
 // issuer or a certification request. Prints the report and returns the exit status.
