@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "command_session.h"
 #include "commands.h"
 #include "enveloped_tool.h"
 #include "inspect.h"
@@ -246,13 +247,9 @@ int Demo(const std::string& dirArgument, bool json) {
     std::fprintf(stderr, "qvx demo: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return 1;
   }
-  Session s;
-  if (!s.ok()) {
-    std::fprintf(stderr, "qvx demo: the library did not initialise\n");
-    return 1;
-  }
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("demo");
+  if (!s.ok()) return 1;
+  const qvx_host::Host& host = s.host();
   uint32_t version = 0;
   s.module()->GetVersion(&version);
   if (!json) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_session.h"
 #include "enveloped_tool.h"
 #include "qvx_host/national.h"
 #include "text.h"
@@ -142,10 +143,8 @@ int Encrypt(const CryptoOptions& o, const std::string& inputPath) {
   if (o.recipients.empty() || o.senderCertificate.empty() || o.output.empty()) {
     return Fail("encrypt", "needs --cert RECIPIENT (one or more), --sender-cert CERT, a key and -o OUT");
   }
-  Session s;
-  if (!s.ok()) return Fail("encrypt", "the library did not initialise");
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("encrypt");
+  if (!s.ok()) return 1;
   std::string error;
   Party sender;
   if (!LoadParty(s, o.senderCertificate, &sender, &error)) return Fail("encrypt", error);
@@ -196,10 +195,8 @@ int Decrypt(const CryptoOptions& o, const std::string& inputPath) {
   if (o.certificate.empty() || o.output.empty()) {
     return Fail("decrypt", "needs --cert CERT (the key's own certificate), a key and -o OUT");
   }
-  Session s;
-  if (!s.ok()) return Fail("decrypt", "the library did not initialise");
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("decrypt");
+  if (!s.ok()) return 1;
   std::string error;
   Input input;
   if (!ReadInput(inputPath, &input, &error)) return Fail("decrypt", inputPath + ": cannot read: " + error);

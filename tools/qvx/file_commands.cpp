@@ -1,6 +1,7 @@
 // qvx inspect, roundtrip and verify: documents read from files.
 #include <cstdio>
 
+#include "command_session.h"
 #include "commands.h"
 #include "inspect.h"
 #include "quorvex/documents.h"
@@ -14,11 +15,7 @@ namespace {
 
 // Reads and decodes one file; prints the one-line error and returns null on failure.
 const DocumentKind* Load(Session& s, const std::string& path, Ref<IUnknown>* doc, Input* input) {
-  std::string error;
-  if (!ReadInput(path, input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return nullptr;
-  }
+  if (!ReadInputOrSay(path, input)) return nullptr;
   if (input->der.empty()) {
     std::fprintf(stderr, "%s: empty file\n", path.c_str());
     return nullptr;
@@ -32,19 +29,11 @@ const DocumentKind* Load(Session& s, const std::string& path, Ref<IUnknown>* doc
   return kind;
 }
 
-bool Start(Session& s, const char* command) {
-  if (s.ok()) return true;
-  std::fprintf(stderr, "qvx %s: the library did not initialise\n", command);
-  return false;
-}
-
 }  // namespace
 
 int Inspect(const std::vector<std::string>& files, bool json) {
-  Session s;
-  if (!Start(s, "inspect")) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("inspect");
+  if (!s.ok()) return 1;
   int status = 0;
   Node root;
   for (const std::string& path : files) {
@@ -73,8 +62,8 @@ int Inspect(const std::vector<std::string>& files, bool json) {
 }
 
 int Roundtrip(const std::vector<std::string>& files) {
-  Session s;
-  if (!Start(s, "roundtrip")) return 1;
+  CommandSession s("roundtrip");
+  if (!s.ok()) return 1;
   int status = 0;
   for (const std::string& path : files) {
     Ref<IUnknown> doc;
@@ -106,10 +95,9 @@ int Roundtrip(const std::vector<std::string>& files) {
 }
 
 int Verify(const std::string& path, const std::string& issuerPath) {
-  Session s;
-  if (!Start(s, "verify")) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("verify");
+  if (!s.ok()) return 1;
+  const qvx_host::Host& host = s.host();
   Ref<IUnknown> doc, issuerDoc;
   Input input, issuerInput;
   const DocumentKind* kind = Load(s, path, &doc, &input);

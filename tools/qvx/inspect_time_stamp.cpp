@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "command_session.h"
 #include "commands.h"
 #include "inspect.h"
 #include "names.h"
@@ -453,19 +454,11 @@ bool CheckImprint(Session& s, const qvx_host::Host& host, ISignedMessage* messag
 
 int VerifyTimeStamp(const std::string& path, const std::string& issuerPath, const std::string& contentPath) {
   {
-    Session s;
-    if (!s.ok()) {
-      std::fprintf(stderr, "qvx verify: the library did not initialise\n");
-      return 1;
-    }
-    qvx_host::Host host;
-    s.module()->SetHostServices(host.services());
+    CommandSession s("verify");
+    if (!s.ok()) return 1;
+    const qvx_host::Host& host = s.host();
     Input input;
-    std::string error;
-    if (!ReadInput(path, &input, &error)) {
-      std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-      return 1;
-    }
+    if (!ReadInputOrSay(path, &input)) return 1;
     TokenFile file;
     uint32_t code = E_OK;
     file.kind = Detect(s, input.der, &file.document, &code);
@@ -493,10 +486,7 @@ int VerifyTimeStamp(const std::string& path, const std::string& issuerPath, cons
       std::string signerLabel = issuerPath;
       if (!issuerPath.empty()) {
         Input issuerInput;
-        if (!ReadInput(issuerPath, &issuerInput, &error)) {
-          std::fprintf(stderr, "%s: cannot read: %s\n", issuerPath.c_str(), error.c_str());
-          return 1;
-        }
+        if (!ReadInputOrSay(issuerPath, &issuerInput)) return 1;
         const DocumentKind* issuerKind = Detect(s, issuerInput.der, &issuerDoc, &code);
         if (issuerKind == nullptr || issuerKind->factoryKey != KEY_CERTIFICATE_DOCUMENT) {
           std::fprintf(stderr, "%s: not a certificate\n", issuerPath.c_str());

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "command_session.h"
 #include "commands.h"
 #include "der.h"
 #include "names.h"
@@ -439,9 +440,7 @@ int InspectStatusMessages(const std::vector<std::string>& files, bool json) {
   Node root;
   for (const std::string& path : files) {
     Input input;
-    std::string error;
-    if (!ReadInput(path, &input, &error)) {
-      std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    if (!ReadInputOrSay(path, &input)) {
       status = 1;
       continue;
     }
@@ -479,10 +478,9 @@ int VerifyStatusMessage(const std::string& path, const std::string& responderPat
     std::fprintf(stderr, "%s: an OCSP response needs its responder's certificate: --issuer FILE\n", path.c_str());
     return 1;
   }
-  Session s;
+  CommandSession s("verify");
   if (!s.ok()) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  const qvx_host::Host& host = s.host();
   Ref<ICertificateDocument> certificate;
   uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &certificate);
   Blob blob = {static_cast<uint32_t>(responder.der.size()), responder.der.data()};
@@ -504,20 +502,13 @@ int VerifyStatusMessage(const std::string& path, const std::string& responderPat
 
 int OcspRequest(const std::string& issuerPath, const std::string& certificatePath, const std::string& outPath,
                 bool json) {
-  Session s;
-  if (!s.ok()) {
-    std::fprintf(stderr, "qvx ocsp-request: the library did not initialise\n");
-    return 1;
-  }
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("ocsp-request");
+  if (!s.ok()) return 1;
+  const qvx_host::Host& host = s.host();
   Input issuer, certificate;
   std::string error;
   for (auto [path, input] : {std::pair<const std::string&, Input*>{issuerPath, &issuer}, {certificatePath, &certificate}}) {
-    if (!ReadInput(path, input, &error)) {
-      std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-      return 1;
-    }
+    if (!ReadInputOrSay(path, input)) return 1;
   }
   Bytes request;
   Node root;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "command_session.h"
 #include "commands.h"
 #include "der.h"
 #include "enveloped_tool.h"
@@ -220,13 +221,9 @@ uint32_t SignMessage(Session& s, const qvx_host::Host& host, const SignerKey& ke
 }
 
 int Sign(const SignOptions& o) {
-  Session s;
-  if (!s.ok()) {
-    std::fprintf(stderr, "qvx sign: the library did not initialise\n");
-    return 1;
-  }
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("sign");
+  if (!s.ok()) return 1;
+  const qvx_host::Host& host = s.host();
   SignerKey key;
   std::string step;
   uint32_t rc = E_OK;
@@ -252,10 +249,7 @@ int Sign(const SignOptions& o) {
 
   Input keyInput;
   std::string error;
-  if (!ReadInput(o.key, &keyInput, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", o.key.c_str(), error.c_str());
-    return 1;
-  }
+  if (!ReadInputOrSay(o.key, &keyInput)) return 1;
   Ref<IPrivateKeyDocument> keyDocument;
   rc = s.Create(KEY_PRIVATE_KEY_DOCUMENT, IID_PRIVATE_KEY_DOCUMENT, &keyDocument);
   Blob keyBlob = {static_cast<uint32_t>(keyInput.der.size()), keyInput.der.data()};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_session.h"
 #include "der.h"
 #include "wrapped_message.h"
 #include "input.h"
@@ -209,11 +210,7 @@ uint32_t ReadSignerParts(ISignedMessage* message, int32_t index, SignerParts* ou
 
 bool LoadCertificateFile(Session& s, const std::string& path, Ref<ICertificateDocument>* out) {
   Input input;
-  std::string error;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
+  if (!ReadInputOrSay(path, &input)) return false;
   uint32_t rc = s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, out);
   Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
   if (rc == E_OK) rc = (*out)->SetEncoded(&blob);

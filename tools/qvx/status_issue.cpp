@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_session.h"
 #include "commands.h"
 #include "der.h"
 #include "enveloped_tool.h"
@@ -47,11 +48,7 @@ struct CertFile {
 
 bool LoadCert(Session& s, const char* command, const std::string& path, CertFile* out) {
   Input input;
-  std::string error;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
+  if (!ReadInputOrSay(path, &input)) return false;
   out->der = input.der;
   Blob blob = {static_cast<uint32_t>(out->der.size()), out->der.data()};
   if (s.Create(KEY_CERTIFICATE_DOCUMENT, IID_CERTIFICATE_DOCUMENT, &out->doc) != E_OK ||
@@ -117,10 +114,8 @@ bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Byt
 }  // namespace
 
 int CrlIssue(const IssueOptions& o, const KeySource& source) {
-  Session s;
+  CommandSession s("crl-issue");
   if (!s.ok()) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
   CertFile ca;
   LoadedKey key;
   Time thisUpdate = {}, nextUpdate = {};
@@ -190,10 +185,9 @@ int CrlIssue(const IssueOptions& o, const KeySource& source) {
 }
 
 int OcspRespond(const IssueOptions& o, const KeySource& source) {
-  Session s;
+  CommandSession s("ocsp-respond");
   if (!s.ok()) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  const qvx_host::Host& host = s.host();
   CertFile ca, cert, responder;
   LoadedKey key;
   Time thisUpdate = {}, nextUpdate = {}, revoked = {};
@@ -248,10 +242,9 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
 }
 
 int Stamp(const std::string& path, const IssueOptions& o, const KeySource& source) {
-  Session s;
+  CommandSession s("stamp");
   if (!s.ok()) return 1;
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  const qvx_host::Host& host = s.host();
   CertFile tsa;
   LoadedKey key;
   Time genTime = {};
@@ -263,10 +256,7 @@ int Stamp(const std::string& path, const IssueOptions& o, const KeySource& sourc
   std::string error;
   Ref<IContentInfoDocument> file;
   Ref<ISignedMessage> message;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return 1;
-  }
+  if (!ReadInputOrSay(path, &input)) return 1;
   Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
   if (s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &file) != E_OK || file->SetEncoded(&blob) != E_OK ||
       MessageOf(file.get(), &message) != E_OK) {

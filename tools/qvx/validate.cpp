@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 
+#include "command_session.h"
 #include "commands.h"
 #include "der.h"
 #include "files.h"
@@ -320,21 +321,14 @@ int Validate(const ValidateOptions& options, bool json) {
   const std::string& contentPath = options.content;
   const std::string& trust = options.trust;
   const std::string& certsDir = options.certs;
-  Session s;
-  if (!s.ok()) {
-    std::fprintf(stderr, "qvx validate: the library did not initialise\n");
-    return kCannotRun;
-  }
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("validate");
+  if (!s.ok()) return kCannotRun;
+  const qvx_host::Host& host = s.host();
   Input input;
   std::string error;
   Ref<IContentInfoDocument> file;
   Ref<ISignedMessage> message;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return kCannotRun;
-  }
+  if (!ReadInputOrSay(path, &input)) return kCannotRun;
   Blob blob = {static_cast<uint32_t>(input.der.size()), input.der.data()};
   if (s.Create(KEY_CONTENT_INFO_DOCUMENT, IID_CONTENT_INFO_DOCUMENT, &file) != E_OK || file->SetEncoded(&blob) != E_OK ||
       MessageOf(file.get(), &message) != E_OK) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "command_session.h"
 #include "names.h"
 #include "signed_message.h"
 #include "text.h"
@@ -263,19 +264,11 @@ bool IsSignedMessageFile(const std::string& path) {
 }
 
 int VerifySignedMessage(const std::string& path, const std::string& contentPath, const std::string& certificatePath) {
-  Session s;
-  if (!s.ok()) {
-    std::fprintf(stderr, "qvx verify: the library did not initialise\n");
-    return 1;
-  }
-  qvx_host::Host host;
-  s.module()->SetHostServices(host.services());
+  CommandSession s("verify");
+  if (!s.ok()) return 1;
+  const qvx_host::Host& host = s.host();
   Input input;
-  std::string error;
-  if (!ReadInput(path, &input, &error)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
-    return 1;
-  }
+  if (!ReadInputOrSay(path, &input)) return 1;
   Ref<IUnknown> document;
   uint32_t code = E_OK;
   const DocumentKind* kind = Detect(s, input.der, &document, &code);
