@@ -1798,6 +1798,10 @@ class ValidateStatus(unittest.TestCase):
         return self.issue("crl-issue", name, "--key", self.file("a", "ca-key.der"), "--revoke",
                           "%s=%s" % (self.file("a", "user.der"), stamp_time(when)))
 
+    def delta_revoking(self, name, base):
+        return self.issue("crl-issue", name, "--key", self.file("a", "ca-key.der"), "--number", "6", "--delta", base,
+                          "--revoke", "%s=%s" % (self.file("a", "user.der"), stamp_time(self.before)))
+
     def response(self, name, *args, responder=None):
         who = responder or (self.file("a", "ca.der"), self.file("a", "ca-key.der"))
         return self.issue("ocsp-respond", name, "--cert", self.file("a", "user.der"), "--responder", who[0],
@@ -1819,6 +1823,8 @@ class ValidateStatus(unittest.TestCase):
         b_list = self.file("b", "crl.der")  # the authority's status
         old = stamp_time(self.now - datetime.timedelta(days=1))
         tampered = bytearray(read(self.response("good-tampered.der", "--this-update", stamp_time(self.after))))
+        base = self.issue("crl-issue", "base-5.crl", "--key", self.file("a", "ca-key.der"), "--number", "5")
+        on_base, on_later = self.delta_revoking("delta-5.crl", "5"), self.delta_revoking("delta-7.crl", "7")
         carried = tampered.rindex(read(self.file("a", "ca.der"))) - 8  # certs [0] { SEQUENCE OF { ... } }
         self.assertEqual(b"\xa0\x82", bytes(tampered[carried:carried + 2]))
         tampered[carried - 1] ^= 0x01  # the signature value's last octet
@@ -1855,6 +1861,11 @@ class ValidateStatus(unittest.TestCase):
             ("a list clears, a response revokes", [self.issue("crl-issue", "empty.crl", "--key",
                                                               self.file("a", "ca-key.der"))],
              [self.response("before-2.ocsp", "--revoked", stamp_time(self.before))], 1, "INVALID", "OCSP response"),
+            ("revoked before the token's time, delta on the list given", [base, on_base], [], 1, "INVALID",
+             "revoked on %s (delta list %s over base %s)" % (report_time(self.before), on_base, base)),
+            # A revocation the CA signed holds even when the delta's base is not the list given.
+            ("revoked before the token's time, delta on a later list", [base, on_later], [], 1, "INVALID",
+             "revoked on %s (delta list %s)" % (report_time(self.before), on_later)),
         ]
         for name, lists, responses, code, verdict, status in cases:
             with self.subTest(name):
@@ -1912,6 +1923,12 @@ class ValidateStatus(unittest.TestCase):
                 r = qvx(*args)
                 self.assertEqual(3, r.returncode, r.stdout + r.stderr)
                 self.assertTrue(r.stderr.strip(), name)
+        for option in ("--number", "--delta"):
+            with self.subTest(option):
+                r = qvx("crl-issue", "--issuer", self.file("a", "ca.der"), "--key", self.file("a", "ca-key.der"), option,
+                        "5x", "-o", os.path.join(WORK, "status-refused.crl"))
+                self.assertEqual(1, r.returncode, r.stdout + r.stderr)
+                self.assertIn(option + " 5x: not a decimal number", r.stderr)
         # A signingTime of month 13, which the message still reads with: the claim is not taken,
         # and the signature over it breaks.
         data = bytearray(read(message))

@@ -64,6 +64,7 @@ struct IssueOptions {
   std::string revoked;               // --revoked TIME (ocsp-respond)
   bool unknown = false;              // --unknown (ocsp-respond)
   std::string number;                // --number N (crl-issue)
+  std::string deltaBase;             // --delta BASE (crl-issue): a delta list on list number BASE
   std::string thisUpdate, nextUpdate, time;
   std::string output;
 };

@@ -35,10 +35,11 @@ const char kUsage[] =
     "                                      from the lists and OCSP responses given (--crl, --ocsp repeated);\n"
     "                                      exit 0 VALID, 1 INVALID, 2 INDETERMINATE, 3 a usage error or an\n"
     "                                      input that cannot be read\n"
-    "  qvx crl-issue --issuer CA KEY-OPTIONS [--revoke CERT[=TIME]...] [--number N] [--this-update TIME]\n"
-    "               [--next-update TIME] -o LIST\n"
+    "  qvx crl-issue --issuer CA KEY-OPTIONS [--revoke CERT[=TIME]...] [--number N] [--delta BASE]\n"
+    "               [--this-update TIME] [--next-update TIME] -o LIST\n"
     "                                      a revocation list of CA (signed with its key) naming each CERT,\n"
-    "                                      revoked at TIME (default this update)\n"
+    "                                      revoked at TIME (default this update); with --delta, a delta\n"
+    "                                      list on the complete list numbered BASE\n"
     "  qvx ocsp-respond --issuer CA --cert CERT KEY-OPTIONS [--responder RESPONDER] [--revoked TIME |\n"
     "               --unknown] [--this-update TIME] [--next-update TIME] -o RESPONSE\n"
     "                                      an RFC 6960 response about CERT (good unless --revoked or\n"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
       issue.revoke.push_back(args[++i]);
     } else if (command == "crl-issue" && args[i] == "--number" && i + 1 < args.size()) {
       issue.number = args[++i];
+    } else if (command == "crl-issue" && args[i] == "--delta" && i + 1 < args.size()) {
+      issue.deltaBase = args[++i];
     } else if (command == "ocsp-respond" && args[i] == "--responder" && i + 1 < args.size()) {
       issue.responder = args[++i];
     } else if (command == "ocsp-respond" && args[i] == "--revoked" && i + 1 < args.size()) {

@@ -93,6 +93,29 @@ bool Number(const std::string& text, uint8_t out[SERIAL_NUMBER_SIZE]) {
   return true;
 }
 
+// An INTEGER TLV of a 20-octet big-endian number, minimal.
+Bytes IntegerTlv(const uint8_t number[SERIAL_NUMBER_SIZE]) {
+  size_t first = 0;
+  while (first + 1 < SERIAL_NUMBER_SIZE && number[first] == 0) ++first;
+  Bytes content;
+  if (number[first] & 0x80) content.push_back(0);
+  content.insert(content.end(), number + first, number + SERIAL_NUMBER_SIZE);
+  return der::Encode(0x02, content);
+}
+
+// deltaCRLIndicator, critical as a delta list must mark it: the number of the complete list
+// the delta builds on.
+uint32_t AddDeltaIndicator(Session& s, ICertificateListDocument* list, const uint8_t base[SERIAL_NUMBER_SIZE]) {
+  Ref<IExtension> extension;
+  uint32_t rc = s.Create(KEY_EXTENSION_DOCUMENT, IID_EXTENSION, &extension);
+  const Bytes value = IntegerTlv(base);
+  if (rc == E_OK) rc = extension->SetExtnId("2.5.29.27");
+  if (rc == E_OK) rc = extension->SetCritical(1);
+  if (rc == E_OK) rc = extension->SetValue(value.data(), static_cast<uint32_t>(value.size()));
+  if (rc == E_OK) rc = list->AddExtension(extension.get());
+  return rc;
+}
+
 // The host's DSTU 4145 value over the GOST 34.311-95 digest of data, with the key's own box.
 bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Bytes& data, Bytes* value) {
   uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
@@ -124,9 +147,13 @@ int CrlIssue(const IssueOptions& o, const KeySource& source) {
       !LoadSigningKey(s, "crl-issue", source, ca, &key)) {
     return 1;
   }
-  uint8_t number[SERIAL_NUMBER_SIZE];
+  uint8_t number[SERIAL_NUMBER_SIZE], base[SERIAL_NUMBER_SIZE];
   if (!Number(o.number.empty() ? "1" : o.number, number)) {
     std::fprintf(stderr, "qvx crl-issue: --number %s: not a decimal number\n", o.number.c_str());
+    return 1;
+  }
+  if (!o.deltaBase.empty() && !Number(o.deltaBase, base)) {
+    std::fprintf(stderr, "qvx crl-issue: --delta %s: not a decimal number\n", o.deltaBase.c_str());
     return 1;
   }
   Ref<ICertificateListDocument> list;
@@ -159,6 +186,7 @@ int CrlIssue(const IssueOptions& o, const KeySource& source) {
   if (rc == E_OK) rc = s.Create(KEY_CRL_NUMBER, IID_CRL_NUMBER, &crlNumber);
   if (rc == E_OK) rc = crlNumber->SetNumber(number);
   if (rc == E_OK) rc = list->SetCrlNumber(crlNumber.get());
+  if (rc == E_OK && !o.deltaBase.empty()) rc = AddDeltaIndicator(s, list.get(), base);
   if (rc == E_OK && ca.facts.ski.size() == KEY_IDENTIFIER_SIZE) {
     Ref<IKeyIdentifier> id;
     rc = s.Create(KEY_AUTHORITY_KEY_IDENTIFIER, IID_KEY_IDENTIFIER, &id);
@@ -177,10 +205,9 @@ int CrlIssue(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
     return 1;
   }
-  std::printf("%s: revocation list of %s, %zu certificate(s) revoked\n", o.output.c_str(), ca.facts.label.empty()
-                                                                                             ? Utf8(issuer.c_str()).c_str()
-                                                                                             : ca.facts.label.c_str(),
-              o.revoke.size());
+  const std::string of = ca.facts.label.empty() ? Utf8(issuer.c_str()) : ca.facts.label;
+  const std::string kind = o.deltaBase.empty() ? "revocation list" : "delta revocation list (on list " + o.deltaBase + ")";
+  std::printf("%s: %s of %s, %zu certificate(s) revoked\n", o.output.c_str(), kind.c_str(), of.c_str(), o.revoke.size());
   return 0;
 }
 
