@@ -179,6 +179,18 @@ bool Utf8Valid(const uint8_t* p, size_t n) {
   return true;
 }
 
+// Whether the field of this tag holds an Extensions SEQUENCE with no item (SIZE (1..MAX) in
+// both definitions).
+bool EmptyExtensionList(const std::vector<Tlv>& tbs, uint8_t tag) {
+  std::string fault;
+  for (const Tlv& t : tbs) {
+    std::vector<Tlv> list;
+    if (t.first == tag && Children(t, &list, &fault) && list.size() == 1 && list[0].first == 0x30 && list[0].length == 0)
+      return true;
+  }
+  return false;
+}
+
 bool IsExtensionShape(const std::vector<Tlv>& c) {
   return c.size() == 3 && c[0].first == 0x06 && c[1].first == 0x01 && c[2].first == 0x04;
 }
@@ -211,6 +223,9 @@ void CheckDer(const Tlv& t, int depth, std::vector<std::string>* faults) {
   }
   if (!t.universal()) return;
   switch (t.number()) {
+    case 16:
+    case 17:
+      return faults->push_back("primitive form of SEQUENCE or SET");
     case 1:
       if (n != 1) return faults->push_back("BOOLEAN length");
       if (c[0] != 0 && c[0] != 0xFF) return faults->push_back("BOOLEAN not 00 or FF");
@@ -352,7 +367,7 @@ std::string Definition(const Bytes& input, const Tlv& top) {
             return t.length >= 4 && memcmp(t.content(), "2050", 4) < 0 ? "GeneralizedTime before 2050"
                                                                       : "profile: GeneralizedTime validity";
     }
-    return std::string();
+    return EmptyExtensionList(tbs, 0xA3) ? "empty extension list" : std::string();
   }
   long version = TbsVersion(tbs, true);
   bool listExtensions = false;
@@ -375,6 +390,7 @@ std::string Definition(const Bytes& input, const Tlv& top) {
   // version, signature, issuer, thisUpdate, then nextUpdate when it is a time.
   size_t entriesAt = 4 + (tbs.size() > 4 && (tbs[4].first == 0x17 || tbs[4].first == 0x18) ? 1 : 0);
   if (tbs.size() <= entriesAt || tbs[entriesAt].first != 0x30) return "profile: list without revokedCertificates";
+  if (EmptyExtensionList(tbs, 0xA0)) return "empty extension list";
   if (tbs[entriesAt].length == 0) return "empty revokedCertificates";
   return std::string();
 }

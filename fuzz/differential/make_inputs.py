@@ -174,6 +174,10 @@ def inputs():
         KEY_USAGE, seq(tlv(0x06, b"\x55\x1d\x80\x0e"), tlv(0x04, tlv(0x04, bytes(range(32)))))))
     # [3] holding an empty Extensions: RFC 5280 gives it SIZE (1..MAX).
     yield "cert-empty-extensions", certificate(extensions=())
+    # The signature's last octet with its four unused bits set: DER wants them zero (X.690 11.2.1).
+    yield "cert-signature-unused-bits", seq(tbs(), SIGNATURE_ALGORITHM, tlv(0x03, b"\x04", bytes(range(64)) + b"\x0f"))
+    # The key algorithm's parameters a SEQUENCE in the primitive form (tag 10): SEQUENCE is constructed.
+    yield "cert-parameters-primitive-sequence", certificate(key_algorithm=seq(oid(DSTU), tlv(0x10, oid("1.2.3")[2:])))
     # notBefore in month 44: DER-clean, but no date.
     yield "cert-utctime-month-44", certificate(validity=seq(utc("224405175759Z"), utc("300101000000Z")))
 
@@ -182,6 +186,8 @@ def inputs():
                                      entries=seq(entry(b"\x11", "200201000000Z"), entry(b"\x22", "200202000000Z")))
     yield "list-without-entries", revocation_list(entries=None)
     yield "list-empty-entries", revocation_list(entries=seq())
+    # [0] holding an empty Extensions: RFC 5280 gives it SIZE (1..MAX).
+    yield "list-empty-extensions", revocation_list(extensions=())
     yield "list-entries-unsorted", revocation_list(entries=seq(entry(b"\x22", "200202000000Z"), entry(b"\x11", "200201000000Z")))
     yield "list-without-next-update", revocation_list(next_update=None)
     yield "list-generalized-next-update", revocation_list(next_update=gen("20500101000000Z"))
