@@ -9,6 +9,7 @@
 #include "qvx_host/pkcs12.h"
 #include "qvx_host/records.h"
 #include "text.h"
+#include "wipe.h"
 
 using namespace qvx;
 
@@ -31,11 +32,6 @@ struct Step {
     }
   }
 };
-
-void Wipe(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  while (size-- != 0) *p++ = 0;
-}
 
 template <class I>
 uint32_t EncodedOf(Session& s, I* document, Bytes* out) {

@@ -9,6 +9,7 @@
 #include "qvx_host/records.h"
 #include "signed_message.h"
 #include "text.h"
+#include "wipe.h"
 #include "verify.h"
 
 using namespace qvx;
@@ -17,11 +18,6 @@ namespace qvxtool {
 namespace {
 
 const char kText[] = "Quorvex demo: a short text signed by the user with the user key.\n";
-
-void Wipe(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  while (size-- != 0) *p++ = 0;
-}
 
 // The user key as a PKCS #8 file, its copies wiped.
 uint32_t KeyDocument(Session& s, qvx_host::SigningKey& key, Bytes* out) {

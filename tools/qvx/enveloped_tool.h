@@ -58,12 +58,12 @@ bool ReadPassword(const KeySource& source, const char* prompt, std::string* out,
 bool LoadKey(Session& session, const KeySource& source, const std::vector<uint8_t>* certificateDer, LoadedKey* out,
              std::string* error);
 
-// The demo's part: the CA key written, the user key protected and opened, a text encrypted by
-// the CA for the user and decrypted. False with *failed set.
 // A key as a private-key document on the demo's curve (1.6 with DKE 1): d from its record,
 // wiped once used. The demo's message and envelope both write their keys this way.
 uint32_t KeyDocumentOf(Session& s, qvx_host::SigningKey& key, qvx::Ref<qvx::IPrivateKeyDocument>* out);
 
+// The demo's part: the CA key written, the user key protected and opened, a text encrypted by
+// the CA for the user and decrypted. False with *failed set.
 extern const char kDemoPassword[];
 bool DemoEnvelope(Session& session, const std::string& dir, qvx_host::SigningKey& caKey,
                   qvx::ICertificateDocument* caCertificate, qvx_host::SigningKey& userKey,

@@ -18,23 +18,12 @@
 #include "qvx_host/national.h"
 #include "qvx_host/pkcs12.h"
 #include "text.h"
+#include "wipe.h"
 
 using namespace qvx;
 
 namespace qvxtool {
 namespace {
-
-void Wipe(std::string* text) {
-  volatile char* p = text->empty() ? nullptr : &(*text)[0];
-  for (size_t i = 0; p != nullptr && i < text->size(); ++i) p[i] = 0;
-  text->clear();
-}
-
-void Wipe(Bytes* octets) {
-  volatile uint8_t* p = octets->empty() ? nullptr : octets->data();
-  for (size_t i = 0; p != nullptr && i < octets->size(); ++i) p[i] = 0;
-  octets->clear();
-}
 
 // A text without its line end.
 void Chop(std::string* text) {

@@ -15,6 +15,7 @@
 #include "enveloped_tool.h"
 #include "signed_message.h"
 #include "text.h"
+#include "wipe.h"
 #include "verify.h"
 
 using namespace qvx;
@@ -23,11 +24,6 @@ namespace qvxtool {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
-
-void Wipe(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  while (size-- != 0) *p++ = 0;
-}
 
 Bytes Attribute(const char* type, const Bytes& value) { return der::Encode(0x30, der::Join({der::Oid(type), der::Encode(0x31, value)})); }
 

@@ -43,6 +43,9 @@ std::string BoxName(const uint8_t working[qvx::SBOX_SIZE]);
 // records held here, so the value stays where it was read), the box as carried (DKE 1 when none
 // is) and the text qvx prints for both.
 struct KeyCurve {
+  KeyCurve() = default;
+  KeyCurve(const KeyCurve&) = delete;  // choice points into this object
+  KeyCurve& operator=(const KeyCurve&) = delete;
   qvx::CurveParams curve = {};
   qvx::CurvePointAndOrder point = {};
   uint8_t dke[qvx::PARAMETERS_SIZE] = {};
