@@ -147,6 +147,11 @@ void DescribeCertificateReference(qvx::ICertificateReference* v, Node& n);
 // The curve and substitution box of DSTU 4145 parameters, as fields of key.
 void DescribeDstuParameters(qvx::IDstu4145Params* params, Node& key);
 
+// The key of a certificate or a request (document and its holder of the subject key info), as
+// fields of key: the DSTU 4145 key and its parameters, or the raw bits and why it is not one.
+template <class Document, class Holder>
+void DescribeKeyValue(Document* document, Holder* holder, Node& key);
+
 // The extensions of a document (certificate, list or entry) with their typed values.
 template <class Document>
 void DescribeExtensions(Session& session, Document* document, Node& out);

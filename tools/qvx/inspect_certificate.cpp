@@ -424,23 +424,20 @@ void DescribeDstuParameters(IDstu4145Params* params, Node& key) {
                                          : "none carried (DKE 1 applies)");
 }
 
-namespace {
-
-void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
-  Node& key = out.AddGroup("publicKey", "Public key");
-  Ref<IAlgorithmIdentifier> algorithm;
-  if (cert->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) DescribeAlgorithm(key, "algorithm", "Algorithm", algorithm.get());
+template <class Document, class Holder>
+void DescribeKeyValue(Document* doc, Holder* holder, Node& key) {
   uint8_t octets[PUBLIC_RECORD_SIZE] = {};
   uint32_t bits = 0;
   Ref<IDstu4145Params> params;
   uint32_t rc = doc->GetPublicKey(octets, &bits, params.out());
   if (rc != E_OK) {
     uint32_t n = 0;
-    if (cert->GetPublicKey(nullptr, &n) == E_OK) {
+    if (holder->GetPublicKey(nullptr, &n) == E_OK) {
       std::vector<uint8_t> raw((n + 7) / 8 + 1);
-      cert->GetPublicKey(raw.data(), &n);
-      raw.resize((n + 7) / 8);
-      key.Add("key", "Key", Hex(raw));
+      if (holder->GetPublicKey(raw.data(), &n) == E_OK) {
+        raw.resize((n + 7) / 8);
+        key.Add("key", "Key", Hex(raw));
+      }
     }
     key.Add("error", "Parameters", "not a DSTU 4145 key: " + ResultText(rc));
     return;
@@ -448,6 +445,18 @@ void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out)
   key.Add("key", "Key", Hex(octets, (bits + 7) / 8));
   key.AddNumber("bits", "Key bits", bits);
   DescribeDstuParameters(params.get(), key);
+}
+
+template void DescribeKeyValue(ICertificateDocument*, ICertificate*, Node&);
+template void DescribeKeyValue(ICertificationRequestDocument*, ICertificationRequest*, Node&);
+
+namespace {
+
+void DescribePublicKey(ICertificateDocument* doc, ICertificate* cert, Node& out) {
+  Node& key = out.AddGroup("publicKey", "Public key");
+  Ref<IAlgorithmIdentifier> algorithm;
+  if (cert->GetPublicKeyAlgorithm(algorithm.out()) == E_OK) DescribeAlgorithm(key, "algorithm", "Algorithm", algorithm.get());
+  DescribeKeyValue(doc, cert, key);
 }
 
 }  // namespace

@@ -149,25 +149,7 @@ void DescribePublicKey(ICertificationRequestDocument* doc, ICertificationRequest
     std::string oid = AlgorithmOidText(algorithm.get());
     key.Add("algorithm", "Algorithm", Described(oid, AlgorithmName(oid)));
   }
-  uint8_t octets[PUBLIC_RECORD_SIZE] = {};
-  uint32_t bits = 0;
-  Ref<IDstu4145Params> params;
-  uint32_t rc = doc->GetPublicKey(octets, &bits, params.out());
-  if (rc != E_OK) {
-    uint32_t n = 0;
-    if (request->GetPublicKey(nullptr, &n) == E_OK) {
-      std::vector<uint8_t> raw((n + 7) / 8 + 1);
-      if (request->GetPublicKey(raw.data(), &n) == E_OK) {
-        raw.resize((n + 7) / 8);
-        key.Add("key", "Key", Hex(raw));
-      }
-    }
-    key.Add("error", "Parameters", "not a DSTU 4145 key: " + ResultText(rc));
-    return;
-  }
-  key.Add("key", "Key", Hex(octets, (bits + 7) / 8));
-  key.AddNumber("bits", "Key bits", bits);
-  DescribeDstuParameters(params.get(), key);
+  DescribeKeyValue(doc, request, key);
 }
 
 }  // namespace
