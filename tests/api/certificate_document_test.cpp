@@ -13,9 +13,11 @@
 #include "support/der_walk.h"
 #include "support/fixture.h"
 #include "support/test_host.h"
+#include "support/time_values.h"
 
 using namespace qvx;
 using namespace qvx_test;
+using qvx_support::SameTime;
 
 namespace {
 
@@ -91,11 +93,6 @@ Time TimeOfUtc(const std::string& text) {
   t.minute = two(8);
   t.second = two(10);
   return t;
-}
-
-bool SameTime(const Time& a, const Time& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second;
 }
 
 // The octets inside the BIT STRING's OCTET STRING (the national key and signature form).

@@ -10,6 +10,7 @@
 #include "support/fixture.h"
 #include "support/shared_files.h"
 #include "support/test_host.h"
+#include "support/time_values.h"
 
 using namespace qvx;
 using namespace qvx_test;
@@ -21,6 +22,8 @@ const char kPolynomialOid[] = "1.2.804.2.1.1.1.1.3.1.1";
 
 using qvx_support::Cat;
 using qvx_support::Tlv;
+using qvx_support::SameTime;
+using qvx_support::TimeOf;
 
 const Bytes kAlgorithm = Hex("30 0D 06 0B 2A 86 24 02 01 01 01 01 03 01 01");
 const Bytes kIssuerC = Hex("30 0D 31 0B 30 09 06 03 55 04 06 13 02 55 41");  // C=UA
@@ -29,22 +32,6 @@ const Bytes kEmptySignature = Hex("03 01 00");
 
 // A whole list around the given tbsCertList components.
 Bytes ListOf(const Bytes& tbsContent) { return Tlv(0x30, Cat({Tlv(0x30, tbsContent), kAlgorithm, kEmptySignature})); }
-
-Time TimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
-  Time t = {};
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
-}
-
-bool SameTime(const Time& a, const Time& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second;
-}
 
 Bytes Serial(uint8_t last) {
   Bytes s(20, 0);

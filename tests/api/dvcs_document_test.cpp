@@ -10,6 +10,7 @@
 
 #include "support/der_build.h"
 #include "support/fixture.h"
+#include "support/time_values.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -19,6 +20,7 @@ using namespace qvx;
 using namespace qvx_test;
 using qvx_support::Cat;
 using qvx_support::Tlv;
+using qvx_support::SameTime;
 
 namespace {
 
@@ -57,11 +59,6 @@ class DvcsDocuments : public ModuleTest {
 
 const Time kRequestTime = {2025, 1, 0, 2, 3, 4, 5, 0};
 
-// The fields a GeneralizedTime carries (a decode keeps the day of week it had).
-bool SameTime(const Time& a, const Time& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second;
-}
 const Bytes kRequestTimeTlv = Tlv(0x18, Bytes{'2', '0', '2', '5', '0', '1', '0', '2', '0', '3', '0', '4', '0', '5', 'Z'});
 
 TEST_F(DvcsDocuments, NewRequestEncodesOnceItHasAMessage) {

@@ -13,11 +13,14 @@
 #include "support/der_walk.h"
 #include "support/fixture.h"
 #include "support/test_host.h"
+#include "support/time_values.h"
 
 using namespace qvx;
 using namespace qvx_test;
 using qvx_support::Cat;
 using qvx_support::Tlv;
+using qvx_support::SameTime;
+using qvx_support::TimeOf;
 
 namespace {
 
@@ -32,22 +35,6 @@ Bytes Pattern(size_t n, uint8_t first) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + 3 * i);
   return b;
-}
-
-Time TimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
-  Time t = {};
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
-}
-
-bool SameTime(const Time& a, const Time& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second;
 }
 
 // The children of the TLV reached by following child indexes from the root.

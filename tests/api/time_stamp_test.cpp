@@ -17,11 +17,13 @@
 #include "support/fixture.h"
 #include "support/shared_files.h"
 #include "support/test_host.h"
+#include "support/time_values.h"
 
 using namespace qvx;
 using namespace qvx_test;
 using qvx_support::Cat;
 using qvx_support::Tlv;
+using qvx_support::SameTimeToMillisecond;
 
 namespace {
 
@@ -85,11 +87,6 @@ std::u16string TextOf(Get get) {
   if (get(&text[0], &length) != E_OK) return std::u16string();
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   return text;
-}
-
-bool SameTime(const Time& a, const Time& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second && a.milliseconds == b.milliseconds;
 }
 
 // A signer made here: a fresh key on the 257-bit named curve with DKE 1.
@@ -528,7 +525,7 @@ TEST_F(TimeStampTest, IssuedTokenVerifiesAndChangesBreakIt) {
   EXPECT_EQ(SerialOf(0x99, 0x00), serial);
   Time genTime = {};
   ASSERT_EQ(E_OK, tokenInfo->GetGenTime(&genTime));
-  EXPECT_TRUE(SameTime(time, genTime));
+  EXPECT_TRUE(SameTimeToMillisecond(time, genTime));
   uint32_t length = 0;
   ASSERT_EQ(E_OK, tokenInfo->GetNonce(nullptr, &length, 0));
   Bytes gotNonce(length);
@@ -743,7 +740,7 @@ TEST_F(TimeStampTest, RealTokenOfCadesSignature) {
   EXPECT_EQ(expectSerial, tokenSerial);
   Time time = {};
   ASSERT_EQ(E_OK, info->GetGenTime(&time));
-  EXPECT_TRUE(SameTime(Time{2023, 9, 0, 19, 18, 17, 19, 0}, time));
+  EXPECT_TRUE(SameTimeToMillisecond(Time{2023, 9, 0, 19, 18, 17, 19, 0}, time));
   Bytes imprint(32);
   ASSERT_EQ(E_OK, info->GetDigest(imprint.data()));
   EXPECT_EQ(ToHex(DigestOf(signature)), ToHex(imprint)) << "the token stamps the signature value";
@@ -833,7 +830,7 @@ TEST_F(TimeStampTest, TokenInformationOfAnyAuthority) {
     }
     Time time = {};
     ASSERT_EQ(E_OK, info->GetGenTime(&time));
-    EXPECT_TRUE(SameTime(Time{2026, 1, 0, 2, 3, 4, 5, c.milliseconds}, time));
+    EXPECT_TRUE(SameTimeToMillisecond(Time{2026, 1, 0, 2, 3, 4, 5, c.milliseconds}, time));
     Blob blob = {0, nullptr};
     EXPECT_EQ(E_NOT_SUPPORTED, info->GetEncoded(&blob));
     EXPECT_EQ(nullptr, blob.data);
@@ -1125,7 +1122,7 @@ TEST_F(TimeStampTest, SignedTimeReference) {
   ASSERT_EQ(E_OK, reread->GetSignerTimeReference(signer.issuer.c_str(), signer.serial.data(), attached.out_void()));
   Time got = {};
   ASSERT_EQ(E_OK, attached->GetTime(&got));
-  EXPECT_TRUE(SameTime(later, got));
+  EXPECT_TRUE(SameTimeToMillisecond(later, got));
 }
 
 }  // namespace
