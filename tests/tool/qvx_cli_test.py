@@ -35,6 +35,15 @@ def qvx(*args):
     return subprocess.run([QVX, *args], capture_output=True, text=True, timeout=120)
 
 
+def demo_folder(name):
+    """A folder of WORK that qvx demo has filled, and what it printed; each test class has its
+    own, as tests write beside the demo's files."""
+    folder = os.path.join(WORK, name)
+    r = qvx("demo", folder)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return folder, r.stdout
+
+
 def certs():
     return sorted(f for f in os.listdir(CERTS) if f.endswith(".der"))
 
@@ -575,9 +584,7 @@ class SignedRecord(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.out = os.path.join(WORK, "record-demo")
-        r = qvx("demo", cls.out)
-        assert r.returncode == 0, r.stdout + r.stderr
+        cls.out, _ = demo_folder("record-demo")
         cls.record = os.path.join(cls.out, "record.der")
         cls.ca = os.path.join(cls.out, "ca.der")
         cls.user = os.path.join(cls.out, "user.der")
@@ -760,10 +767,8 @@ class CertificationRequest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.out = os.path.join(WORK, "request-demo")
-        r = qvx("demo", cls.out)
-        assert r.returncode == 0, r.stdout + r.stderr
-        assert "valid (verified by the key it carries)" in r.stdout, r.stdout
+        cls.out, stdout = demo_folder("request-demo")
+        assert "valid (verified by the key it carries)" in stdout, stdout
         cls.request = os.path.join(cls.out, "request.der")
         cls.user = os.path.join(cls.out, "user.der")
 
@@ -920,9 +925,7 @@ class Dvcs(unittest.TestCase):
 class Ocsp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.demo = os.path.join(WORK, "demo-ocsp")
-        r = qvx("demo", cls.demo)
-        assert r.returncode == 0, r.stdout + r.stderr
+        cls.demo, _ = demo_folder("demo-ocsp")
 
     def test_a_request_for_a_real_certificate_is_read_by_openssl(self):
         request = os.path.join(WORK, "ocsp-request.der")
@@ -1030,10 +1033,7 @@ def cades_token():
 class TimeStamp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.demo = os.path.join(WORK, "demo-tsp")
-        r = qvx("demo", cls.demo)
-        assert r.returncode == 0, r.stdout + r.stderr
-        cls.demo_stdout = r.stdout
+        cls.demo, cls.demo_stdout = demo_folder("demo-tsp")
         cls.request = os.path.join(cls.demo, "timestamp-request.der")
         cls.response = os.path.join(cls.demo, "timestamp-response.der")
         cls.token = os.path.join(cls.demo, "timestamp-token.der")
@@ -1206,10 +1206,7 @@ class SignedMessage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.demo = os.path.join(WORK, "demo-cms")
-        r = qvx("demo", cls.demo)
-        assert r.returncode == 0, r.stdout + r.stderr
-        cls.demo_stdout = r.stdout
+        cls.demo, cls.demo_stdout = demo_folder("demo-cms")
         cls.key = os.path.join(cls.demo, "user-key.der")
         cls.user = os.path.join(cls.demo, "user.der")
         cls.text = os.path.join(cls.demo, "message.txt")
@@ -1428,10 +1425,7 @@ class Enveloped(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.demo = os.path.join(WORK, "demo-enveloped")
-        r = qvx("demo", cls.demo)
-        assert r.returncode == 0, r.stdout + r.stderr
-        cls.demo_stdout = r.stdout
+        cls.demo, cls.demo_stdout = demo_folder("demo-enveloped")
 
     def demo_file(self, name):
         return os.path.join(self.demo, name)
