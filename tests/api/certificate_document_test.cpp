@@ -12,6 +12,7 @@
 
 #include "support/der_walk.h"
 #include "support/fixture.h"
+#include "support/shared_files.h"
 #include "support/test_host.h"
 #include "support/time_values.h"
 
@@ -370,19 +371,7 @@ TEST_F(CertificateDocumentTest, SignFailuresAndBitLength) {
 
 
 #ifndef _WIN32
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *status = pclose(pipe);
-  return out;
-}
+using qvx_internal::RunCommand;
 
 // A file next to the test binary, inside the build directory.
 std::string BuildFile(const std::string& name, const Bytes& contents) {

@@ -10,6 +10,7 @@
 
 #include "support/der_build.h"
 #include "support/fixture.h"
+#include "support/shared_files.h"
 #include "support/time_values.h"
 
 #ifndef _WIN32
@@ -353,19 +354,7 @@ TEST_F(DvcsDocuments, ResponseAndItsRequestShareTheRequestInformation) {
 }
 
 #ifndef _WIN32
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *status = pclose(pipe);
-  return out;
-}
+using qvx_internal::RunCommand;
 
 // The folder of the test binary, inside the build directory.
 std::string BuildDir() {

@@ -17,6 +17,7 @@
 #include "asn1/types/asn_string.h"
 #include "asn1/types/asn_time.h"
 #include "support/internal.h"
+#include "support/shared_files.h"
 
 using namespace qvx;
 using namespace qvx_internal;
@@ -24,20 +25,6 @@ using namespace qvx_internal;
 namespace {
 
 class DerOracle : public LiveCountTest {};
-
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  *status = pclose(pipe);
-  return out;
-}
 
 TEST_F(DerOracle, OpensslReadsOurEncodings) {
   int status = 0;
