@@ -9,6 +9,7 @@
 #include "command_session.h"
 #include "enveloped_tool.h"
 #include "qvx_host/national.h"
+#include "oids.h"
 #include "text.h"
 #include "verify.h"
 
@@ -18,7 +19,6 @@ namespace qvxtool {
 namespace {
 
 const char kNationalAgreementOid[] = "1.2.804.2.1.1.1.1.3.4";
-const char kDataOidText[] = "1.2.840.113549.1.7.1";
 
 // A certificate as encryption needs it: its DER, issuer text and serial for the message's
 // entries, and its key's public record and kind for the host.
@@ -163,7 +163,7 @@ int Encrypt(const CryptoOptions& o, const std::string& inputPath) {
   uint32_t rc = s.Create(KEY_ENVELOPED_MESSAGE, IID_ENVELOPED_MESSAGE, &message);
   Blob blob = {static_cast<uint32_t>(content.size()), content.data()};
   if (rc == E_OK) {
-    rc = message->Encrypt(&blob, 0, kDataOidText, key.publicRecord.data(), 1, kind, key.key.get(),
+    rc = message->Encrypt(&blob, 0, oid::kData, key.publicRecord.data(), 1, kind, key.key.get(),
                           sender.issuer.c_str(), sender.serial);
   }
   if (rc != E_OK) return Fail("encrypt", "the content does not encrypt: " + ResultText(rc));

@@ -11,6 +11,7 @@
 #include "inspect.h"
 #include "names.h"
 #include "quorvex/tsp.h"
+#include "oids.h"
 #include "signed_message.h"
 #include "text.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 const char kTimeStampTokenOid[] = "1.2.840.113549.1.9.16.2.14";
 const char kContentTimestampOid[] = "1.2.840.113549.1.9.16.2.20";
-const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
 const char kSigningCertificateOid[] = "1.2.840.113549.1.9.16.2.12";
 const char kSigningCertificateV2Oid[] = "1.2.840.113549.1.9.16.2.47";
 
@@ -176,7 +176,7 @@ bool DescribeValue(Session& s, IAttributeDocument* a, const std::string& oid, in
     return true;
   }
   der::Tlv t;
-  if (oid == kSigningTimeOid) {
+  if (oid == oid::kSigningTime) {
     std::string text;
     if (!der::Read(raw.data(), raw.size(), &t) || t.size() != raw.size() || !TimeText(t, &text)) return false;
     out.Add("time", "Time", text);

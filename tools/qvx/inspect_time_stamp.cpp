@@ -11,6 +11,7 @@
 #include "inspect.h"
 #include "names.h"
 #include "quorvex/tsp.h"
+#include "oids.h"
 #include "text.h"
 #include "verify.h"
 #include "wrapped_message.h"
@@ -21,7 +22,6 @@ namespace qvxtool {
 namespace {
 
 const char kTstInfoOid[] = "1.2.840.113549.1.9.16.1.4";
-const char kGostDigestOid[] = "1.2.804.2.1.1.1.1.2.1";
 // The policy of the demo's authority: the national time-stamp policy.
 const char kDemoPolicy[] = "1.2.804.2.1.1.1.2.3.1";
 
@@ -410,7 +410,7 @@ bool CheckImprint(Session& s, const qvx_host::Host& host, ISignedMessage* messag
     std::printf("  imprint     not checked: the token information does not read: %s\n", ResultText(rc).c_str());
     return false;
   }
-  if (algorithm != kGostDigestOid) {
+  if (algorithm != oid::kGost34311) {
     std::printf("  imprint     not checked: its algorithm is %s, not GOST 34.311-95\n",
                 Described(algorithm, AlgorithmName(algorithm)).c_str());
     return false;

@@ -10,6 +10,7 @@
 #include "der.h"
 #include "names.h"
 #include "ocsp.h"
+#include "oids.h"
 #include "text.h"
 #include "verify.h"
 
@@ -18,10 +19,7 @@ using namespace qvx;
 namespace qvxtool {
 namespace {
 
-constexpr char kGostDigestOid[] = "1.2.804.2.1.1.1.1.2.1";
 constexpr char kNonceOid[] = "1.3.6.1.5.5.7.48.1.2";
-constexpr char kBasicResponseOid[] = "1.3.6.1.5.5.7.48.1.1";
-constexpr char kSignatureOid[] = "1.2.804.2.1.1.1.1.3.1.1";
 
 // The fields of a certificate's encoding the identifier is made of: the issuer and subject
 // Names (whole TLVs), the serial number (INTEGER content) and the subject public key's BIT
@@ -123,13 +121,13 @@ bool MakeStatusRequest(Session& s, const qvx_host::Host& host, const Bytes& issu
   std::random_device random;
   for (uint8_t& b : nonce) b = static_cast<uint8_t>(random());
 
-  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(kGostDigestOid)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(oid::kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
                                 der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, subject.serial)}));
   Bytes extension = der::Encode(0x30, der::Join({der::Oid(kNonceOid), der::Encode(0x04, der::Encode(0x04, nonce))}));
   Bytes tbs = der::Encode(0x30, der::Join({der::Encode(0x30, der::Encode(0x30, certId)), der::Encode(0xA2, der::Encode(0x30, extension))}));
   *out = der::Encode(0x30, tbs);
 
-  report->Add("hashAlgorithm", "Hash algorithm", std::string("GOST 34.311-95 (") + kGostDigestOid + ")");
+  report->Add("hashAlgorithm", "Hash algorithm", std::string("GOST 34.311-95 (") + oid::kGost34311 + ")");
   report->Add("issuerNameHash", "Issuer name hash", Hex(nameHash, DIGEST_SIZE));
   report->Add("issuerKeyHash", "Issuer key hash", Hex(keyHash, DIGEST_SIZE));
   report->Add("serialNumber", "Serial number", Hex(subject.serial));
@@ -189,9 +187,9 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
     return false;
   }
   Bytes value(signature, signature + 2 * ((bits + 7) / 8));
-  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(kSignatureOid)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
+  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(oid::kDstu4145Polynomial)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
                                der::Encode(0xA0, der::Encode(0x30, issuer))}));
-  *out = der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(kBasicResponseOid), der::Encode(0x04, basic)})))}));
+  *out = der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(oid::kBasicResponse), der::Encode(0x04, basic)})))}));
   return true;
 }
 
@@ -212,10 +210,10 @@ uint32_t DescribeStatusResponse(const Bytes& response, Node* report) {
       !der::OidText(typed[0].content(), typed[0].length, &type)) {
     return E_BAD_VALUE;
   }
-  report->Add("responseType", "Response type", type == kBasicResponseOid ? type + " (basic)" : type);
+  report->Add("responseType", "Response type", type == oid::kBasicResponse ? type + " (basic)" : type);
   der::Tlv basic;
   std::vector<der::Tlv> parts, data;
-  if (type != kBasicResponseOid || !der::Read(typed[1].content(), typed[1].length, &basic) ||
+  if (type != oid::kBasicResponse || !der::Read(typed[1].content(), typed[1].length, &basic) ||
       basic.size() != typed[1].length || !ChildrenOf(basic, &parts) || parts.size() < 3 || !ChildrenOf(parts[0], &data)) {
     return E_BAD_VALUE;
   }

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "der.h"
 #include "enveloped_tool.h"
+#include "oids.h"
 #include "signed_message.h"
 #include "text.h"
 #include "wipe.h"
@@ -61,7 +62,7 @@ uint32_t SigningCertificateV2(const qvx_host::Host& host, ICertificateDocument* 
   if (rc != E_OK) return E_HOST_FAILED;
   CertificateNames names;
   if (!ReadCertificateNames(certificate, &names)) return E_BAD_VALUE;
-  Bytes algorithm = der::Encode(0x30, der::Oid("1.2.804.2.1.1.1.1.2.1"));
+  Bytes algorithm = der::Encode(0x30, der::Oid(oid::kGost34311));
   Bytes issuerSerial = der::Encode(0x30, der::Join({der::Encode(0x30, der::Encode(0xA4, names.issuerName)), der::Encode(0x02, names.serialContent)}));
   Bytes id = der::Encode(0x30, der::Join({algorithm, der::Encode(0x04, Bytes(digest, digest + sizeof digest)), issuerSerial}));
   *out = der::Encode(0x30, der::Encode(0x30, id));
@@ -136,7 +137,7 @@ uint32_t SignMessage(Session& s, const qvx_host::Host& host, const SignerKey& ke
     *step = "creating the message";
     return rc;
   }
-  rc = message->BeginSign(kOidData, issuer.data(), serial, key.publicRecord, 1, key.key.get());
+  rc = message->BeginSign(oid::kData, issuer.data(), serial, key.publicRecord, 1, key.key.get());
   if (rc != E_OK) {
     *step = "starting the signature";
     return rc;
@@ -153,7 +154,7 @@ uint32_t SignMessage(Session& s, const qvx_host::Host& host, const SignerKey& ke
     *step = "choosing the attribute form";
     return rc;
   }
-  for (const Bytes& encoded : {Attribute("1.2.840.113549.1.9.5", der::TimeOfYear(UtcNow())),
+  for (const Bytes& encoded : {Attribute(oid::kSigningTime, der::TimeOfYear(UtcNow())),
                                Attribute("1.2.840.113549.1.9.16.2.47", signingCertificate)}) {
     Ref<IAttributeDocument> attribute;
     rc = AttributeOf(s, encoded, &attribute);

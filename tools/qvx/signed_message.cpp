@@ -1,3 +1,4 @@
+#include "oids.h"
 #include "signed_message.h"
 
 #include <cstdio>
@@ -14,7 +15,6 @@ using namespace qvx;
 
 namespace qvxtool {
 
-const char kOidData[] = "1.2.840.113549.1.7.1";
 
 namespace {
 

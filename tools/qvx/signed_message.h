@@ -17,8 +17,6 @@
 
 namespace qvxtool {
 
-extern const char kOidData[];        // id-data, the content type qvx signs
-
 // The row of signed messages in the kinds table: the document is the file's ContentInfo
 // (IContentInfoDocument); it decodes only around signed data, and encodes the message again.
 DocumentKind SignedMessageKind();

@@ -12,6 +12,7 @@
 #include "der.h"
 #include "enveloped_tool.h"
 #include "input.h"
+#include "oids.h"
 #include "signed_message.h"
 #include "text.h"
 #include "validate.h"
@@ -22,9 +23,6 @@ using namespace qvx;
 namespace qvxtool {
 namespace {
 
-const char kGost34311[] = "1.2.804.2.1.1.1.1.2.1";
-const char kDstu4145[] = "1.2.804.2.1.1.1.1.3.1.1";
-const char kBasicResponse[] = "1.3.6.1.5.5.7.48.1.1";
 const char kPolicy[] = "1.2.804.2.1.1.1.2.3.1";
 
 // A time option: empty is now; else YYYYMMDDHHMMSSZ, false after a message naming the option.
@@ -243,7 +241,7 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "qvx ocsp-respond: the CA's key does not give the identifier's digests\n");
     return 1;
   }
-  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(oid::kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
                                 der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, cert.facts.serialContent)}));
   Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : der::Encode(0xA1, der::GeneralizedTime(revoked));
   Bytes single = der::Encode(0x30, der::Join({certId, status, der::GeneralizedTime(thisUpdate),
@@ -254,10 +252,10 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "qvx ocsp-respond: the host could not sign the response\n");
     return 1;
   }
-  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(kDstu4145)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
+  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(oid::kDstu4145Polynomial)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
                                der::Encode(0xA0, der::Encode(0x30, responder.der))}));
   Bytes response =
-      der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(kBasicResponse), der::Encode(0x04, basic)})))}));
+      der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(oid::kBasicResponse), der::Encode(0x04, basic)})))}));
   std::string error;
   if (!WriteFile(o.output, response, &error)) {
     std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());

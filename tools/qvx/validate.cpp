@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "der.h"
 #include "files.h"
+#include "oids.h"
 #include "report.h"
 #include "signed_message.h"
 #include "text.h"
@@ -27,8 +28,6 @@ using qvxvalidate::Verdict;
 namespace qvxtool {
 namespace {
 
-const char kGost34311[] = "1.2.804.2.1.1.1.1.2.1";
-const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
 const int32_t kNonRepudiation = 1 << 1;
 // Usage errors and inputs that cannot be read: apart from the three verdicts.
 const int kCannotRun = 3;
@@ -86,7 +85,7 @@ struct Store {
 // STRING inside the BIT STRING, as national signatures travel, or the bits themselves) over
 // the digest of tbsResponseData taken with the key's box.
 bool CheckOcspSignature(const Ocsp& r, const Cert& responder, std::string* why) {
-  if (r.signatureAlgorithm != "1.2.804.2.1.1.1.1.3.1.1" && r.signatureAlgorithm != "1.2.804.2.1.1.1.1.3.1.2") {
+  if (r.signatureAlgorithm != oid::kDstu4145Polynomial && r.signatureAlgorithm != oid::kDstu4145Normal) {
     *why = "not checked: signature algorithm " + r.signatureAlgorithm;
     return false;
   }
@@ -115,7 +114,7 @@ bool CheckOcspSignature(const Ocsp& r, const Cert& responder, std::string* why) 
 // The digests of OCSP certificate identifiers: GOST 34.311-95 with the box of the issuer's key,
 // as qvx ocsp-request takes them; the reference host offers no other.
 bool CertIdDigest(const std::string& algorithm, const Bytes& data, const Cert& issuer, Bytes* out) {
-  if (algorithm != kGost34311) return false;
+  if (algorithm != oid::kGost34311) return false;
   IssuerKey key;
   std::string step;
   uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
@@ -269,7 +268,7 @@ TokenTime ReadToken(Session& s, const qvx_host::Host& host, Store& store, std::v
   }
   Bytes digest(DIGEST_SIZE);
   const uint8_t start[DIGEST_SIZE] = {};
-  if (algorithm != kGost34311 || host.services()->Digest(signatureValue.data(), static_cast<uint32_t>(signatureValue.size()),
+  if (algorithm != oid::kGost34311 || host.services()->Digest(signatureValue.data(), static_cast<uint32_t>(signatureValue.size()),
                                                          qvx_host::Dke1WorkingForm(), start, digest.data()) != 0) {
     t.note = "the token's imprint is not checked (algorithm " + algorithm + ")";
     return t;
@@ -480,7 +479,7 @@ int Validate(const ValidateOptions& options, bool json) {
     bool hasClaimed = parts.info && [&] {
       Ref<IMessageSigner> signer;
       return parts.info->QueryInterface(IID_MESSAGE_SIGNER, signer.out_void()) == E_OK &&
-             signer->GetSignedAttributeByType(kSigningTimeOid, 0, signingTime.out()) == E_OK &&
+             signer->GetSignedAttributeByType(oid::kSigningTime, 0, signingTime.out()) == E_OK &&
              signingTime->GetValueBlob(0, &raw.blob) == E_OK &&
              qvxvalidate::ParseDerTime(raw.blob.data, raw.blob.length, &claimed);
     }();

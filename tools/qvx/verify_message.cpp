@@ -8,6 +8,7 @@
 
 #include "command_session.h"
 #include "names.h"
+#include "oids.h"
 #include "signed_message.h"
 #include "text.h"
 #include "verify.h"
@@ -18,9 +19,6 @@ namespace qvxtool {
 namespace {
 
 // The algorithms the library signs with and verifies.
-const char kGost34311Oid[] = "1.2.804.2.1.1.1.1.2.1";
-const char kDstu4145Polynomial[] = "1.2.804.2.1.1.1.1.3.1.1";
-const char kDstu4145Normal[] = "1.2.804.2.1.1.1.1.3.1.2";
 constexpr size_t kChunk = 1 << 20;
 
 // Outcomes of one signer, worst last.
@@ -114,8 +112,8 @@ Outcome CheckSigner(const qvx_host::Host& host, ISignedMessage* message, int32_t
   CertificateNames names;
   ReadCertificateNames(found.certificate, &names);
   std::printf("    certificate  %s: %s\n", found.where.c_str(), names.subject.c_str());
-  if (parts.digestAlgorithm != kGost34311Oid ||
-      (parts.signatureAlgorithm != kDstu4145Polynomial && parts.signatureAlgorithm != kDstu4145Normal)) {
+  if (parts.digestAlgorithm != oid::kGost34311 ||
+      (parts.signatureAlgorithm != oid::kDstu4145Polynomial && parts.signatureAlgorithm != oid::kDstu4145Normal)) {
     out.result = "the library verifies GOST 34.311-95 digests with DSTU 4145 signatures only (digest " +
                  Described(parts.digestAlgorithm, AlgorithmName(parts.digestAlgorithm)) + ", signature " +
                  Described(parts.signatureAlgorithm, AlgorithmName(parts.signatureAlgorithm)) + ")";
