@@ -28,6 +28,16 @@ bool MakeStatusRequest(Session& session, const qvx_host::Host& host, const Bytes
 bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_host::SigningKey& issuerKey,
                         const Bytes& request, Bytes* out, std::string* error);
 
+// The host's DSTU 4145 value (r and s, each as long as the key's order) over the GOST 34.311-95
+// digest of data taken with the key's own box; false when the host does not sign.
+bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Bytes& data, Bytes* value);
+// CertID { GOST 34.311-95, issuerNameHash, issuerKeyHash, serialNumber }: the two 32-octet
+// digests and the serial number's INTEGER content.
+Bytes GostCertId(const uint8_t* nameHash, const uint8_t* keyHash, const Bytes& serial);
+// A successful OCSPResponse around a basic response: tbsResponseData data, its DSTU 4145
+// signature value and the signer's certificate carried.
+Bytes SuccessfulBasicResponse(const Bytes& data, const Bytes& value, const Bytes& signer);
+
 // The fields of a response into report: its status; for a basic response the responder, the
 // times, each single response with its certificate status (and revocation time and reason) and
 // the certificates carried. E_BAD_VALUE for an encoding that is no response.

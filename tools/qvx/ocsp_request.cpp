@@ -13,6 +13,7 @@
 #include "oids.h"
 #include "text.h"
 #include "verify.h"
+#include "wipe.h"
 
 using namespace qvx;
 
@@ -84,6 +85,36 @@ int SmallInteger(const der::Tlv& t) {
 }
 }  // namespace
 
+bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Bytes& data, Bytes* value) {
+  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
+  uint8_t digest[DIGEST_SIZE], signature[SIGNATURE_BUFFER_SIZE] = {};
+  const uint8_t zero[32] = {};
+  HostServices* services = host.services();
+  const bool signed_ = key.GetKeyRecords(domain, record, box) == E_OK &&
+                       services->Digest(data.data(), static_cast<uint32_t>(data.size()), box, zero, digest) == 0 &&
+                       services->Sign(digest, domain, record, nullptr, signature) == 0;
+  uint32_t bits = 0;
+  std::memcpy(&bits, record + KEY_RECORD_BIT_LENGTH_OFFSET, sizeof bits);
+  Wipe(domain, sizeof domain);
+  Wipe(record, sizeof record);
+  if (!signed_ || bits == 0 || bits > 608) return false;
+  value->assign(signature, signature + 2 * ((bits + 7) / 8));
+  return true;
+}
+
+Bytes GostCertId(const uint8_t* nameHash, const uint8_t* keyHash, const Bytes& serial) {
+  return der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(oid::kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
+                                      der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, serial)}));
+}
+
+Bytes SuccessfulBasicResponse(const Bytes& data, const Bytes& value, const Bytes& signer) {
+  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(oid::kDstu4145Polynomial)),
+                                             der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
+                                             der::Encode(0xA0, der::Encode(0x30, signer))}));
+  return der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00},
+                                      der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(oid::kBasicResponse), der::Encode(0x04, basic)})))}));
+}
+
 bool MakeStatusRequest(Session& s, const qvx_host::Host& host, const Bytes& issuer, const Bytes& certificate,
                        Bytes* out, Node* report, std::string* error) {
   CertificateParts ca, subject;
@@ -121,8 +152,7 @@ bool MakeStatusRequest(Session& s, const qvx_host::Host& host, const Bytes& issu
   std::random_device random;
   for (uint8_t& b : nonce) b = static_cast<uint8_t>(random());
 
-  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(oid::kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
-                                der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, subject.serial)}));
+  Bytes certId = GostCertId(nameHash, keyHash, subject.serial);
   Bytes extension = der::Encode(0x30, der::Join({der::Oid(kNonceOid), der::Encode(0x04, der::Encode(0x04, nonce))}));
   Bytes tbs = der::Encode(0x30, der::Join({der::Encode(0x30, der::Encode(0x30, certId)), der::Encode(0xA2, der::Encode(0x30, extension))}));
   *out = der::Encode(0x30, tbs);
@@ -171,25 +201,12 @@ bool MakeStatusResponse(const qvx_host::Host& host, const Bytes& issuer, qvx_hos
   Bytes data = der::Encode(0x30, der::Join({der::Encode(0xA1, ca.subject), produced, der::Encode(0x30, singles),
                               extensions.empty() ? Bytes() : der::Encode(0xA1, der::Encode(0x30, extensions))}));
 
-  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
-  uint8_t digest[DIGEST_SIZE], signature[SIGNATURE_BUFFER_SIZE] = {};
-  const uint8_t zero[32] = {};
-  HostServices* services = host.services();
-  bool signed_ = issuerKey.GetKeyRecords(domain, record, box) == E_OK &&
-                 services->Digest(data.data(), static_cast<uint32_t>(data.size()), box, zero, digest) == 0 &&
-                 services->Sign(digest, domain, record, nullptr, signature) == 0;
-  uint32_t bits = 0;
-  std::memcpy(&bits, record + KEY_RECORD_BIT_LENGTH_OFFSET, sizeof bits);
-  std::memset(domain, 0, sizeof domain);
-  std::memset(record, 0, sizeof record);
-  if (!signed_ || bits == 0 || bits > 608) {
+  Bytes value;
+  if (!SignOctets(host, issuerKey, data, &value)) {
     *error = "the host could not sign the response";
     return false;
   }
-  Bytes value(signature, signature + 2 * ((bits + 7) / 8));
-  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(oid::kDstu4145Polynomial)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
-                               der::Encode(0xA0, der::Encode(0x30, issuer))}));
-  *out = der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(oid::kBasicResponse), der::Encode(0x04, basic)})))}));
+  *out = SuccessfulBasicResponse(data, value, issuer);
   return true;
 }
 

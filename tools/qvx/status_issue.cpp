@@ -12,7 +12,7 @@
 #include "der.h"
 #include "enveloped_tool.h"
 #include "input.h"
-#include "oids.h"
+#include "ocsp.h"
 #include "signed_message.h"
 #include "text.h"
 #include "validate.h"
@@ -112,24 +112,6 @@ uint32_t AddDeltaIndicator(Session& s, ICertificateListDocument* list, const uin
   if (rc == E_OK) rc = extension->SetValue(value.data(), static_cast<uint32_t>(value.size()));
   if (rc == E_OK) rc = list->AddExtension(extension.get());
   return rc;
-}
-
-// The host's DSTU 4145 value over the GOST 34.311-95 digest of data, with the key's own box.
-bool SignOctets(const qvx_host::Host& host, qvx_host::SigningKey& key, const Bytes& data, Bytes* value) {
-  uint8_t domain[DOMAIN_RECORD_SIZE], record[KEY_RECORD_SIZE], box[PARAMETERS_SIZE];
-  uint8_t digest[DIGEST_SIZE], signature[SIGNATURE_BUFFER_SIZE] = {};
-  const uint8_t zero[32] = {};
-  HostServices* services = host.services();
-  const bool signed_ = key.GetKeyRecords(domain, record, box) == E_OK &&
-                       services->Digest(data.data(), static_cast<uint32_t>(data.size()), box, zero, digest) == 0 &&
-                       services->Sign(digest, domain, record, nullptr, signature) == 0;
-  uint32_t bits = 0;
-  std::memcpy(&bits, record + KEY_RECORD_BIT_LENGTH_OFFSET, sizeof bits);
-  std::memset(domain, 0, sizeof domain);
-  std::memset(record, 0, sizeof record);
-  if (!signed_ || bits == 0 || bits > 608) return false;
-  value->assign(signature, signature + 2 * ((bits + 7) / 8));
-  return true;
 }
 
 }  // namespace
@@ -241,8 +223,7 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "qvx ocsp-respond: the CA's key does not give the identifier's digests\n");
     return 1;
   }
-  Bytes certId = der::Encode(0x30, der::Join({der::Encode(0x30, der::Oid(oid::kGost34311)), der::Encode(0x04, Bytes(nameHash, nameHash + DIGEST_SIZE)),
-                                der::Encode(0x04, Bytes(keyHash, keyHash + DIGEST_SIZE)), der::Encode(0x02, cert.facts.serialContent)}));
+  Bytes certId = GostCertId(nameHash, keyHash, cert.facts.serialContent);
   Bytes status = o.unknown ? Bytes{0x82, 0x00} : o.revoked.empty() ? Bytes{0x80, 0x00} : der::Encode(0xA1, der::GeneralizedTime(revoked));
   Bytes single = der::Encode(0x30, der::Join({certId, status, der::GeneralizedTime(thisUpdate),
                                 o.nextUpdate.empty() ? Bytes() : der::Encode(0xA0, der::GeneralizedTime(nextUpdate))}));
@@ -252,10 +233,7 @@ int OcspRespond(const IssueOptions& o, const KeySource& source) {
     std::fprintf(stderr, "qvx ocsp-respond: the host could not sign the response\n");
     return 1;
   }
-  Bytes basic = der::Encode(0x30, der::Join({data, der::Encode(0x30, der::Oid(oid::kDstu4145Polynomial)), der::Encode(0x03, der::Join({Bytes{0x00}, der::Encode(0x04, value)})),
-                               der::Encode(0xA0, der::Encode(0x30, responder.der))}));
-  Bytes response =
-      der::Encode(0x30, der::Join({Bytes{0x0A, 0x01, 0x00}, der::Encode(0xA0, der::Encode(0x30, der::Join({der::Oid(oid::kBasicResponse), der::Encode(0x04, basic)})))}));
+  Bytes response = SuccessfulBasicResponse(data, value, responder.der);
   std::string error;
   if (!WriteFile(o.output, response, &error)) {
     std::fprintf(stderr, "%s: cannot write: %s\n", o.output.c_str(), error.c_str());
