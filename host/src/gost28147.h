@@ -11,6 +11,19 @@
 namespace qvx_host {
 namespace detail {
 
+// A little-endian 32-bit word: a block half, a key word.
+inline uint32_t Load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
 // Rows K1..K8 of sixteen 4-bit entries; K1 substitutes the least significant nibble.
 struct SubstitutionBox {
   uint8_t rows[8][16];
