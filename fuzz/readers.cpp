@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "asn1/runtime/tlv.h"
 #include "asn1/types/asn_any.h"
 #include "fake_host.h"
 #include "frame/object.h"
@@ -1321,6 +1322,21 @@ void ReadTimeStampReq(ITimeStampReq* r, int depth) {
   ReadStatusExtensions(r, depth);
 }
 
+// Only a granted status carries a token. A refused decode may leave one read beside another
+// status; the encoding then holds the status alone.
+void CheckTokenLeftOut(ITimeStampResp* r) {
+  Ref<IElement> e;
+  Bytes encoded;
+  if (!Query(r, IID_ELEMENT, &e) || EncodeExact(e.get(), &encoded) != E_OK) return;
+  const uint32_t size = static_cast<uint32_t>(encoded.size());
+  TlvHeader outer, status;
+  QVX_FUZZ_CHECK(ReadHeader(encoded.data(), size, &outer) &&
+                     ReadHeader(encoded.data() + outer.headerLength, size - outer.headerLength, &status),
+                 "a response encoding without its status");
+  QVX_FUZZ_CHECK(outer.contentLength == status.headerLength + status.contentLength,
+                 "a token written under a status that carries none");
+}
+
 void ReadTimeStampResp(ITimeStampResp* r, int depth) {
   int32_t status = 0;
   r->GetStatus(&status);
@@ -1330,7 +1346,7 @@ void ReadTimeStampResp(ITimeStampResp* r, int depth) {
   QVX_FUZZ_CHECK_RC(r->GetFailInfo(bits.get()), "GetFailInfo");
   QVX_FUZZ_CHECK(flag == 1 || bits[0] == 0, "failure bits without failure information");
   QVX_FUZZ_CHECK_RC(r->IsTokenPresent(&flag), "IsTokenPresent");
-  if (flag == 1) QVX_FUZZ_CHECK(status == 0 || status == 1, "a token read under a status that carries none");
+  if (flag == 1 && status != TIME_STAMP_GRANTED && status != TIME_STAMP_GRANTED_WITH_MODS) CheckTokenLeftOut(r);
   Ref<IContentInfo> token;
   ReadOut(r->GetToken(token.out()), token, depth);
 }
