@@ -58,6 +58,15 @@ SigningKey::State* NewState(const CurveChoice& choice, const KeyOptions& options
   return state.release();
 }
 
+// A private key's public point, derived once and kept compressed beside the scalar.
+void KeepPublicOfPrivate(SigningKey::State* state) {
+  const Curve& c = *state->ref.curve;
+  Point q;
+  PublicFromPrivate(c, state->d, &q);
+  Compress(c, q, state->point, sizeof state->point);
+  state->hasPrivate = true;
+}
+
 }  // namespace
 
 std::unique_ptr<SigningKey> SigningKey::FromPrivate(const CurveChoice& curve, const uint8_t* d, size_t length,
@@ -70,10 +79,7 @@ std::unique_ptr<SigningKey> SigningKey::FromPrivate(const CurveChoice& curve, co
   if (!NatFromOctets(&state->d, d, length) || NatIsZero(state->d) || !NatLess(state->d, c.n)) {
     return Refuse(result, qvx::E_BAD_VALUE);
   }
-  Point q;
-  PublicFromPrivate(c, state->d, &q);
-  Compress(c, q, state->point, sizeof state->point);
-  state->hasPrivate = true;
+  KeepPublicOfPrivate(state.get());
   if (result) *result = qvx::E_OK;
   return std::unique_ptr<SigningKey>(new SigningKey(state.release()));
 }
@@ -94,10 +100,7 @@ std::unique_ptr<SigningKey> SigningKey::Generate(const CurveChoice& curve, const
     NatTruncate(&state->d, bits);
     if (!NatIsZero(state->d) && NatLess(state->d, c.n)) {
       WipeObject(octets);
-      Point q;
-      PublicFromPrivate(c, state->d, &q);
-      Compress(c, q, state->point, sizeof state->point);
-      state->hasPrivate = true;
+      KeepPublicOfPrivate(state.get());
       if (result) *result = qvx::E_OK;
       return std::unique_ptr<SigningKey>(new SigningKey(state.release()));
     }
