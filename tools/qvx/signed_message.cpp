@@ -1,4 +1,3 @@
-#include "oids.h"
 #include "signed_message.h"
 
 #include <cstdio>
@@ -14,7 +13,6 @@
 using namespace qvx;
 
 namespace qvxtool {
-
 
 namespace {
 
